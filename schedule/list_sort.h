@@ -1,0 +1,60 @@
+#ifndef VELTA_SCHEDULE_LIST_SORT_H_
+#define VELTA_SCHEDULE_LIST_SORT_H_
+
+#include <filesystem>
+#include <string>
+
+#include "schedule/file_system.h"
+#include "schedule/line_list.h"
+#include "schedule/list_collator.h"
+
+namespace velta {
+
+// The list maintenance routines. Each reads the list file once, computes all
+// its passes in memory and replaces the file once, atomically; the result is
+// byte for byte what running the passes one after another on the file gives.
+// A failure throws FileError and leaves the file as it was.
+//
+// Positions below are 1-based byte positions of the CP932 line.
+
+// Pads and sorts: a "0" goes in front of a line whose character 2 is ","
+// (one-digit month); then a "0" goes between characters 3 and 4 of a line
+// whose character 5 is "," (one-digit day); the lines end up in the order of
+// ListCollator.
+void PadDates(const std::filesystem::path& list_file,
+              FileSystem& file_system = FileSystem::Default());
+
+// Removes character 4 of a line when it is "0", then character 1 of a line
+// when it is "0"; the order of the lines is kept.
+void UnpadDates(const std::filesystem::path& list_file,
+                FileSystem& file_system = FileSystem::Default());
+
+// PadDates, then UnpadDates: the lines ordered by month, day and the rest of
+// the line, with no leading zeros in month and day.
+void SortListFile(const std::filesystem::path& list_file,
+                  FileSystem& file_system = FileSystem::Default());
+
+// PadDates, then only the lines whose first two characters differ from
+// MonthKey(month) are kept (empty lines stay), then UnpadDates.
+void DeleteMonth(const std::filesystem::path& list_file, int month,
+                 FileSystem& file_system = FileSystem::Default());
+
+// PadDates, then only the lines whose first two characters equal
+// MonthKey(month) are kept (empty lines go), then UnpadDates.
+void KeepOnlyMonth(const std::filesystem::path& list_file, int month,
+                   FileSystem& file_system = FileSystem::Default());
+
+// The same steps on lines in memory.
+LineList PadDateLines(LineList lines, ListCollator& collator);
+LineList UnpadDateLines(LineList lines);
+LineList SortListLines(LineList lines, ListCollator& collator);
+LineList DeleteMonthLines(LineList lines, int month, ListCollator& collator);
+LineList KeepOnlyMonthLines(LineList lines, int month, ListCollator& collator);
+
+// The month key of a month number: two digits for 0 to 9 ("01"), the
+// decimal number otherwise ("10", "12").
+std::string MonthKey(int month);
+
+}  // namespace velta
+
+#endif  // VELTA_SCHEDULE_LIST_SORT_H_
