@@ -75,9 +75,10 @@ class PosixFileSystem : public FileSystem {
 
   std::filesystem::path WriteTemporary(const std::filesystem::path& target,
                                        std::string_view content) override {
-    std::string name =
-        (FolderOf(target) / ("." + target.filename().string() + ".XXXXXX"))
-            .string();
+    std::string pattern = ".";
+    pattern += target.filename().string();
+    pattern += ".XXXXXX";
+    std::string name = (FolderOf(target) / pattern).string();
     Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
     if (fd.get() < 0) throw FileError(target, FileOperation::kWrite, errno);
     const std::filesystem::path temporary(name);

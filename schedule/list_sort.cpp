@@ -41,7 +41,9 @@ LineList FilterMonth(LineList lines, int month, MonthFilter filter,
 }  // namespace
 
 std::string MonthKey(int month) {
-  return (month >= 0 && month <= 9 ? "0" : "") + std::to_string(month);
+  std::string key = month >= 0 && month <= 9 ? "0" : "";
+  key += std::to_string(month);
+  return key;
 }
 
 LineList PadDateLines(LineList lines, ListCollator& collator) {

@@ -1,0 +1,144 @@
+// The list sort on a realistic "velta.lst": SortListFile on files of up to
+// 100,000 schedule lines (about 3 MB), next to "LC_ALL=C sort" on the same
+// file as a yardstick for what reading, sorting and writing it costs.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "schedule/cp932.h"
+#include "schedule/line_list.h"
+#include "schedule/list_collator.h"
+#include "schedule/list_sort.h"
+
+namespace velta {
+namespace {
+
+// Unsorted schedule lines as members write them: month and day, a member's
+// name, an entry text, often with a place or a time.
+LineList MakeLines(size_t count) {
+  static const char* const kNames[] = {
+      "山田", "佐藤", "鈴木", "高橋", "田中",   "渡辺", "伊藤", "中村",
+      "小林", "加藤", "吉田", "山本", "佐々木", "山口", "松本", "井上",
+      "木村", "林",   "斎藤", "清水", "Abe",    "ito",  "ﾀﾅｶ",  "Suzuki"};
+  static const char* const kTexts[] = {"午前半休",     "午後半休",
+                                       "年休",         "出張",
+                                       "外出",         "会議",
+                                       "直行直帰",     "研修",
+                                       "健康診断",     "在宅勤務",
+                                       "来客",         "代休",
+                                       "夏季休暇",     "打合せ",
+                                       "講習会",       "社外セミナー参加",
+                                       "新人研修講師", "定期健康診断（午前）"};
+  static const char* const kDetails[] = {"",
+                                         "",
+                                         "（大阪）",
+                                         "（名古屋支店）",
+                                         " 10:00～",
+                                         " 13:30～15:00",
+                                         "①",
+                                         "　本社",
+                                         "（福岡）",
+                                         " 第2会議室",
+                                         "～17:00",
+                                         "（東京本社 第3会議室）",
+                                         " 客先訪問",
+                                         "（新幹線）",
+                                         " 9:00～12:00 打合せ"};
+  std::mt19937 random(42);
+  auto pick = [&](const auto& table) {
+    return table[std::uniform_int_distribution<size_t>(
+        0, std::size(table) - 1)(random)];
+  };
+  Cp932Converter converter;
+  LineList lines;
+  lines.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const int month = std::uniform_int_distribution<int>(1, 12)(random);
+    const int day = std::uniform_int_distribution<int>(1, 28)(random);
+    const std::string text = std::to_string(month) + "," + std::to_string(day) +
+                             "," + pick(kNames) + pick(kTexts) + pick(kDetails);
+    lines.push_back(converter.FromUtf8(text));
+  }
+  return lines;
+}
+
+class ListFile {
+ public:
+  explicit ListFile(size_t count) : lines_(MakeLines(count)) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velta-bench-XXXXXX")
+            .string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder_ = pattern;
+    Reset();
+  }
+  ~ListFile() { std::filesystem::remove_all(folder_); }
+
+  // Puts the unsorted lines back into the file.
+  void Reset() { SaveLines(path(), lines_); }
+  std::filesystem::path path() const { return folder_ / "velta.lst"; }
+  std::filesystem::path folder() const { return folder_; }
+  size_t bytes() const { return JoinLines(lines_).size(); }
+
+ private:
+  LineList lines_;
+  std::filesystem::path folder_;
+};
+
+void BM_SortListFile(benchmark::State& state) {
+  ListFile file(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    file.Reset();
+    state.ResumeTiming();
+    SortListFile(file.path());
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["bytes"] = static_cast<double>(file.bytes());
+}
+BENCHMARK(BM_SortListFile)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oNLogN);
+
+// The in-memory part alone: collation keys and the sort.
+void BM_SortListLines(benchmark::State& state) {
+  const LineList lines = MakeLines(static_cast<size_t>(state.range(0)));
+  ListCollator collator;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SortListLines(lines, collator));
+  }
+}
+BENCHMARK(BM_SortListLines)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The system's byte-order sort on the same file, for comparison.
+void BM_LcAllCSort(benchmark::State& state) {
+  ListFile file(static_cast<size_t>(state.range(0)));
+  const std::string command = "LC_ALL=C sort -o '" +
+                              (file.folder() / "sorted.lst").string() + "' '" +
+                              file.path().string() + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("sort failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_LcAllCSort)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace velta
+
+BENCHMARK_MAIN();
