@@ -67,6 +67,8 @@ std::string FileErrorReason(int error_number) {
       return "ファイルが使用中です";
     case EFBIG:
       return "ファイルが大きすぎます";
+    case kNotRegularFile:
+      return "通常のファイルではありません";
     case ELOOP:
       return "シンボリックリンクが循環しています";
     default:

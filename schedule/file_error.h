@@ -30,6 +30,10 @@ class FileError : public std::runtime_error {
   int error_number_;
 };
 
+// The error number for a path that names a pipe, socket or device where a
+// file is expected.
+inline constexpr int kNotRegularFile = -1;
+
 // The Japanese reason text for an errno value ("アクセスが拒否されました").
 std::string FileErrorReason(int error_number);
 

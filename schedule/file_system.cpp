@@ -47,7 +47,9 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
 class PosixFileSystem : public FileSystem {
  public:
   std::string ReadFile(const std::filesystem::path& path) override {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK keeps a named pipe from blocking the open; it has no
+    // effect on regular files, the only kind that is read.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) throw FileError(path, FileOperation::kOpen, errno);
     struct stat info;
     if (::fstat(fd.get(), &info) != 0) {
@@ -56,10 +58,11 @@ class PosixFileSystem : public FileSystem {
     if (S_ISDIR(info.st_mode)) {
       throw FileError(path, FileOperation::kOpen, EISDIR);
     }
-    std::string content;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-      content.reserve(static_cast<size_t>(info.st_size));
+    if (!S_ISREG(info.st_mode)) {
+      throw FileError(path, FileOperation::kOpen, kNotRegularFile);
     }
+    std::string content;
+    content.reserve(static_cast<size_t>(info.st_size));
     char buffer[64 * 1024];
     for (;;) {
       const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

@@ -1,6 +1,7 @@
 #include "schedule/line_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -61,6 +62,7 @@ TEST(LineFileTest, RoundTripKeepsEveryByte) {
 TEST(LineFileTest, LoadFailuresNameTheFileAndTheReason) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "addr.dat");
+  ASSERT_EQ(::mkfifo((folder / "velta.tmp").c_str(), 0600), 0);
   struct Case {
     std::filesystem::path path;
     const char* message_tail;
@@ -68,6 +70,7 @@ TEST(LineFileTest, LoadFailuresNameTheFileAndTheReason) {
   const Case kCases[] = {
       {folder / "velta.lst", " を開けません: そのようなファイルはありません"},
       {folder / "addr.dat", " を開けません: ファイルではなくフォルダーです"},
+      {folder / "velta.tmp", " を開けません: 通常のファイルではありません"},
       {folder / "none" / "user.dat",
        " を開けません: そのようなファイルはありません"},
   };
