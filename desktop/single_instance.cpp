@@ -83,6 +83,15 @@ bool TSingleInstance::Check() {
   if (checked_) return first_;
   checked_ = true;
 
+  if (LockDirectory().isEmpty()) {
+    // Without a per-user directory, a lock elsewhere could shut out other
+    // users; run unguarded instead.
+    qWarning(
+        "single instance: no runtime directory; running without the "
+        "guard");
+    first_ = true;
+    return true;
+  }
   QDir().mkpath(LockDirectory());
   auto lock = std::make_unique<QLockFile>(LockFilePath());
   // Never stale by age: the first copy may run for months. A lock whose

@@ -43,7 +43,9 @@ class EMultiAppInstance : public std::runtime_error {
 // the process ends.
 //
 // At most one TSingleInstance may exist in a program. GUI thread only; a
-// QCoreApplication must exist.
+// QCoreApplication must exist from Check() until the guard is destroyed.
+// Without a runtime directory, or when the lock cannot be created, the copy
+// runs unguarded as a first copy.
 class TSingleInstance {
  public:
   // Raises EMultiSingleInstance when another TSingleInstance exists.
