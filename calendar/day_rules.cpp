@@ -5,6 +5,7 @@
 #include "calendar/comma_text.h"
 #include "calendar/equinox.h"
 #include "calendar/holiday_texts.h"
+#include "calendar/old_calendar.h"
 
 namespace velta {
 namespace {
@@ -12,6 +13,12 @@ namespace {
 std::optional<CivilDate> EquinoxDate(std::optional<int32_t> julius) {
   if (!julius) return std::nullopt;
   return JuliusToDate(*julius);
+}
+
+void IncludeWeekday(int32_t julius, TDayKinds& kinds) {
+  const int weekday = JuliusWeekday(julius);
+  if (weekday == 1) kinds.Include(dkSunday);
+  if (weekday == 7) kinds.Include(dkSaturday);
 }
 
 bool IsDate(const std::optional<CivilDate>& date, uint8_t month, uint8_t day) {
@@ -24,7 +31,8 @@ DayRules::DayRules(const DayRules& other)
     : holiday_list_(other.holiday_list_),
       special_day_list_(other.special_day_list_),
       auto_equinox_(other.auto_equinox_),
-      auto_furikae_(other.auto_furikae_) {}
+      auto_furikae_(other.auto_furikae_),
+      holiday_law_(other.holiday_law_) {}
 
 DayRules& DayRules::operator=(const DayRules& other) {
   if (this == &other) return *this;
@@ -32,6 +40,7 @@ DayRules& DayRules::operator=(const DayRules& other) {
   special_day_list_ = other.special_day_list_;
   auto_equinox_ = other.auto_equinox_;
   auto_furikae_ = other.auto_furikae_;
+  holiday_law_ = other.holiday_law_;
   holiday_index_.Invalidate();
   special_day_index_.Invalidate();
   Changed();
@@ -86,6 +95,16 @@ void DayRules::SetAutoFurikae(bool on) {
   Changed();
 }
 
+void DayRules::SetHolidayLaw(THolidayLaw law) {
+  if (holiday_law_ == law) return;
+  holiday_law_ = law;
+  Changed();
+}
+
+uint8_t DayRules::GetRokuyo(int32_t julius) const {
+  return holiday_law_ == hlCurrent ? ExtendedRokuyo(julius) : Rokuyo(julius);
+}
+
 int DayRules::EquinoxOf(int32_t year, uint8_t month, uint8_t day) const {
   if (!equinox_cache_ || equinox_cache_->year != year) {
     equinox_cache_ = EquinoxYear{year, EquinoxDate(TryVernalEquinoxDay(year)),
@@ -116,12 +135,26 @@ TDayKinds DayRules::GetDayKinds(int32_t year, uint8_t month,
   if (special_day_index_.Index(special_day_list_).AnyMatch(year, month, day)) {
     kinds.Include(dkSpecial);
   }
+  if (holiday_law_ == hlCurrent) {
+    const int32_t julius = DateToJulius(year, month, day);
+    IncludeWeekday(julius, kinds);
+    switch (JapaneseNationalDay(julius).kind) {
+      case NationalDayKind::kHoliday:
+      case NationalDayKind::kRestDay:
+        kinds.Include(dkHoliday);
+        break;
+      case NationalDayKind::kSubstitute:
+        kinds.Include(dkSubstitute);
+        break;
+      case NationalDayKind::kNone:
+        break;
+    }
+    return kinds;
+  }
   const bool holiday = IsHoliday(year, month, day);
   if (holiday) kinds.Include(dkHoliday);
   const int32_t julius = DateToJulius(year, month, day);
-  const int weekday = JuliusWeekday(julius);
-  if (weekday == 1) kinds.Include(dkSunday);
-  if (weekday == 7) kinds.Include(dkSaturday);
+  IncludeWeekday(julius, kinds);
   if (!holiday && IsSubstitute(julius)) kinds.Include(dkSubstitute);
   return kinds;
 }
@@ -140,6 +173,14 @@ std::string DayRules::GetDayText(int32_t year, uint8_t month,
     }
   };
   collect(special_day_index_, special_day_list_);
+  if (holiday_law_ == hlCurrent) {
+    const NationalDay national =
+        JapaneseNationalDay(DateToJulius(year, month, day));
+    if (national.kind != NationalDayKind::kNone) {
+      texts.push_back(national.text);
+    }
+    return JoinCommaText(texts);
+  }
   collect(holiday_index_, holiday_list_);
   const bool list_holiday = !matches.empty();
   int equinox = 0;

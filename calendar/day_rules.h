@@ -13,6 +13,7 @@
 #include "calendar/day_kinds.h"
 #include "calendar/day_line.h"
 #include "calendar/day_line_index.h"
+#include "calendar/holiday_law.h"
 #include "calendar/julius.h"
 
 namespace velta {
@@ -49,6 +50,13 @@ class DayRules {
   bool AutoFurikae() const { return auto_furikae_; }
   void SetAutoFurikae(bool on);
 
+  // Which rules decide holidays. With hlCurrent the current national holiday
+  // law replaces the holiday list and both automatic rules (which are kept
+  // and apply again under hlClassic); schedule lines work the same under
+  // both. Default hlClassic.
+  THolidayLaw HolidayLaw() const { return holiday_law_; }
+  void SetHolidayLaw(THolidayLaw law);
+
   // Called after every change of a list or a switch (not for a setter that
   // leaves a switch as it was). Not copied with the rules.
   std::function<void()> OnChange;
@@ -71,6 +79,10 @@ class DayRules {
                                 uint8_t day) const {
     return DayFontClass(GetDayKinds(year, month, day));
   }
+
+  // Rokuyo index of a day: from JDOLDCAL under hlClassic, from the table
+  // extended to 2051 under hlCurrent.
+  uint8_t GetRokuyo(int32_t julius) const;
 
   // Lines that can never match a date (empty lines left out), with their
   // 1-based line numbers.
@@ -100,6 +112,7 @@ class DayRules {
   LineList special_day_list_;
   bool auto_equinox_ = true;
   bool auto_furikae_ = true;
+  THolidayLaw holiday_law_ = hlClassic;
 
   IndexedList holiday_index_;
   IndexedList special_day_index_;

@@ -40,6 +40,26 @@ const OldCalendarTable& JdOldCal() {
   return table;
 }
 
+// JDOLDCAL without its closing line, then the continuation, which starts
+// with that same line. Should the two not meet, only JDOLDCAL is used.
+const OldCalendarTable& ExtendedTable() {
+  static const OldCalendarTable table = [] {
+    const auto& base = JdOldCal().months();
+    const OldCalendarTable extension =
+        OldCalendarTable::Parse(kOldCalExtensionText);
+    const auto& more = extension.months();
+    if (base.empty() || more.empty() ||
+        more.front().first_day != base.back().first_day ||
+        more.front().code != base.back().code) {
+      return JdOldCal();
+    }
+    std::vector<OldCalendarTable::Month> months(base.begin(), base.end() - 1);
+    months.insert(months.end(), more.begin(), more.end());
+    return OldCalendarTable(std::move(months));
+  }();
+  return table;
+}
+
 }  // namespace
 
 OldCalendarTable OldCalendarTable::Parse(std::string_view text) {
@@ -81,6 +101,14 @@ void OldCalendarDate(int32_t julius, uint8_t& month, uint8_t& day) {
   const OldDate date = OldCalendarDate(julius);
   month = date.month;
   day = date.day;
+}
+
+OldDate ExtendedOldCalendarDate(int32_t julius) {
+  return ExtendedTable().Lookup(julius);
+}
+
+uint8_t ExtendedRokuyo(int32_t julius) {
+  return RokuyoOfOldDate(ExtendedOldCalendarDate(julius));
 }
 
 uint8_t RokuyoOfOldDate(OldDate date) {

@@ -14,6 +14,11 @@ namespace velta {
 // 2010-12-06.
 extern const std::string_view kJdOldCalText;
 
+// The continuation of the table from its closing line 2455537 (2010-12-06,
+// old month 11) to 2470185 (2051-01-13), same line format. The 2033 month
+// after month 11 is the leap month 111.
+extern const std::string_view kOldCalExtensionText;
+
 // An old-calendar date. `month` is 1..12, or 100 + m for the leap month after
 // month m; both fields are 0 for a day the table does not cover.
 struct OldDate {
@@ -55,6 +60,11 @@ void OldCalendarDate(int32_t julius, uint8_t& month, uint8_t& day);
 
 // Rokuyo index 0..6 of a day number from JDOLDCAL; 0 ("不明") outside it.
 uint8_t Rokuyo(int32_t julius);
+
+// The same lookups over JDOLDCAL followed by its continuation: covered from
+// 1989-12-28 to 2051-01-12.
+OldDate ExtendedOldCalendarDate(int32_t julius);
+uint8_t ExtendedRokuyo(int32_t julius);
 
 // Rokuyo index of an old date: 0 for (0, 0), a leap month counts as the
 // month it repeats.
