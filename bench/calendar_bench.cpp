@@ -51,8 +51,10 @@ LineList ScheduleLines(int count, bool skip_grid) {
   return lines;
 }
 
-void QueryGrid(benchmark::State& state, bool skip_grid) {
+void QueryGrid(benchmark::State& state, bool skip_grid,
+               THolidayLaw law = hlClassic) {
   DayRules rules;
+  rules.SetHolidayLaw(law);
   rules.SetHolidayList(MonthViewHolidays());
   rules.SetSpecialDayList(
       ScheduleLines(static_cast<int>(state.range(0)), skip_grid));
@@ -78,6 +80,13 @@ void BM_GridQueriesEvenSpread(benchmark::State& state) {
   QueryGrid(state, false);
 }
 BENCHMARK(BM_GridQueriesEvenSpread)->Arg(100)->Arg(10000)->Arg(100000);
+
+// The same under the current holiday law, which computes the day's status
+// from the law (neighbouring days included) instead of the holiday list.
+void BM_GridQueriesCurrentLaw(benchmark::State& state) {
+  QueryGrid(state, true, hlCurrent);
+}
+BENCHMARK(BM_GridQueriesCurrentLaw)->Arg(100)->Arg(100000);
 
 // The one-off cost after a list change: parsing and indexing every line.
 void BM_ReindexAfterListChange(benchmark::State& state) {

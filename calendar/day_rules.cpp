@@ -10,19 +10,10 @@
 namespace velta {
 namespace {
 
-std::optional<CivilDate> EquinoxDate(std::optional<int32_t> julius) {
-  if (!julius) return std::nullopt;
-  return JuliusToDate(*julius);
-}
-
 void IncludeWeekday(int32_t julius, TDayKinds& kinds) {
   const int weekday = JuliusWeekday(julius);
   if (weekday == 1) kinds.Include(dkSunday);
   if (weekday == 7) kinds.Include(dkSaturday);
-}
-
-bool IsDate(const std::optional<CivilDate>& date, uint8_t month, uint8_t day) {
-  return date && date->month == month && date->day == day;
 }
 
 }  // namespace
@@ -106,12 +97,8 @@ uint8_t DayRules::GetRokuyo(int32_t julius) const {
 }
 
 int DayRules::EquinoxOf(int32_t year, uint8_t month, uint8_t day) const {
-  if (!equinox_cache_ || equinox_cache_->year != year) {
-    equinox_cache_ = EquinoxYear{year, EquinoxDate(TryVernalEquinoxDay(year)),
-                                 EquinoxDate(TryAutumnalEquinoxDay(year))};
-  }
-  if (IsDate(equinox_cache_->vernal, month, day)) return 1;
-  if (IsDate(equinox_cache_->autumnal, month, day)) return 2;
+  if (equinoxes_.IsVernal(year, month, day)) return 1;
+  if (equinoxes_.IsAutumnal(year, month, day)) return 2;
   return 0;
 }
 
@@ -138,7 +125,7 @@ TDayKinds DayRules::GetDayKinds(int32_t year, uint8_t month,
   if (holiday_law_ == hlCurrent) {
     const int32_t julius = DateToJulius(year, month, day);
     IncludeWeekday(julius, kinds);
-    switch (JapaneseNationalDay(julius).kind) {
+    switch (JapaneseNationalDay(julius, equinoxes_).kind) {
       case NationalDayKind::kHoliday:
       case NationalDayKind::kRestDay:
         kinds.Include(dkHoliday);
@@ -175,7 +162,7 @@ std::string DayRules::GetDayText(int32_t year, uint8_t month,
   collect(special_day_index_, special_day_list_);
   if (holiday_law_ == hlCurrent) {
     const NationalDay national =
-        JapaneseNationalDay(DateToJulius(year, month, day));
+        JapaneseNationalDay(DateToJulius(year, month, day), equinoxes_);
     if (national.kind != NationalDayKind::kNone) {
       texts.push_back(national.text);
     }

@@ -13,6 +13,7 @@
 #include "calendar/day_kinds.h"
 #include "calendar/day_line.h"
 #include "calendar/day_line_index.h"
+#include "calendar/equinox.h"
 #include "calendar/holiday_law.h"
 #include "calendar/julius.h"
 
@@ -117,13 +118,7 @@ class DayRules {
   IndexedList holiday_index_;
   IndexedList special_day_index_;
 
-  // The equinox days of the year asked last.
-  struct EquinoxYear {
-    int32_t year = 0;
-    std::optional<CivilDate> vernal;
-    std::optional<CivilDate> autumnal;
-  };
-  mutable std::optional<EquinoxYear> equinox_cache_;
+  mutable EquinoxCache equinoxes_;
 };
 
 }  // namespace velta

@@ -88,4 +88,28 @@ bool IsAutumnalEquinoxDay(int32_t year, uint8_t month, uint8_t day) {
   return IsEquinoxDay(kAutumnal, year, month, day);
 }
 
+void EquinoxCache::Load(int32_t year) {
+  if (loaded_ && year_ == year) return;
+  const auto date_of = [](std::optional<int32_t> julius) {
+    if (!julius) return Date{};
+    const CivilDate date = JuliusToDate(*julius);
+    return Date{date.month, date.day};
+  };
+  vernal_ = date_of(EquinoxDay(kVernal, year));
+  autumnal_ = date_of(EquinoxDay(kAutumnal, year));
+  year_ = year;
+  loaded_ = true;
+}
+
+bool EquinoxCache::IsVernal(int32_t year, uint8_t month, uint8_t day) {
+  Load(year);
+  return vernal_.month != 0 && vernal_.month == month && vernal_.day == day;
+}
+
+bool EquinoxCache::IsAutumnal(int32_t year, uint8_t month, uint8_t day) {
+  Load(year);
+  return autumnal_.month != 0 && autumnal_.month == month &&
+         autumnal_.day == day;
+}
+
 }  // namespace velta

@@ -21,6 +21,27 @@ std::optional<int32_t> TryAutumnalEquinoxDay(int32_t year);
 bool IsVernalEquinoxDay(int32_t year, uint8_t month, uint8_t day);
 bool IsAutumnalEquinoxDay(int32_t year, uint8_t month, uint8_t day);
 
+// Remembers the equinox dates of the year asked last, so that queries for
+// many days of one year compute the formulas once. Answers exactly like
+// IsVernalEquinoxDay and IsAutumnalEquinoxDay. Not thread-safe.
+class EquinoxCache {
+ public:
+  bool IsVernal(int32_t year, uint8_t month, uint8_t day);
+  bool IsAutumnal(int32_t year, uint8_t month, uint8_t day);
+
+ private:
+  struct Date {
+    uint8_t month = 0;  // 0: the equinox day is out of range
+    uint8_t day = 0;
+  };
+  void Load(int32_t year);
+
+  bool loaded_ = false;
+  int32_t year_ = 0;
+  Date vernal_;
+  Date autumnal_;
+};
+
 }  // namespace velta
 
 #endif  // VELTA_CALENDAR_EQUINOX_H_

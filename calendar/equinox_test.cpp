@@ -76,6 +76,22 @@ TEST(EquinoxTest, AgreesWithDoublePrecisionFrom1900To2199) {
   }
 }
 
+TEST(EquinoxTest, CacheAnswersLikeTheFunctions) {
+  EquinoxCache cache;
+  for (const int32_t year : {1999, 2000, 2000, 1999, 2147483647, 2001}) {
+    for (uint8_t month = 1; month <= 12; ++month) {
+      for (uint8_t day = 1; day <= 31; ++day) {
+        ASSERT_EQ(cache.IsVernal(year, month, day),
+                  IsVernalEquinoxDay(year, month, day));
+        ASSERT_EQ(cache.IsAutumnal(year, month, day),
+                  IsAutumnalEquinoxDay(year, month, day));
+      }
+    }
+  }
+  EXPECT_TRUE(cache.IsVernal(2000, 3, 20));
+  EXPECT_TRUE(cache.IsAutumnal(2000, 9, 23));
+}
+
 TEST(EquinoxTest, ExtremeYearsAreRefusedNotOverflowed) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min();

@@ -88,8 +88,8 @@ std::string_view August(int32_t y, uint8_t d) {
   return {};
 }
 
-std::string_view September(int32_t y, uint8_t d) {
-  if (IsAutumnalEquinoxDay(y, 9, d)) return kAutumnalEquinoxDayText;
+std::string_view September(int32_t y, uint8_t d, EquinoxCache& equinoxes) {
+  if (equinoxes.IsAutumnal(y, 9, d)) return kAutumnalEquinoxDayText;
   if (y >= 1966 && y <= 2002 && d == 15) return kRespectForAgedText;
   if (y >= 2003 && IsNthMonday(y, 9, d, 3)) return kRespectForAgedText;
   return {};
@@ -107,6 +107,12 @@ std::string_view October(int32_t y, uint8_t d) {
 }  // namespace
 
 std::string_view NationalHolidayName(int32_t year, uint8_t month, uint8_t day) {
+  EquinoxCache equinoxes;
+  return NationalHolidayName(year, month, day, equinoxes);
+}
+
+std::string_view NationalHolidayName(int32_t year, uint8_t month, uint8_t day,
+                                     EquinoxCache& equinoxes) {
   if (DateToJulius(year, month, day) < kLawStart) return {};
   for (const OneOff& o : kOneOffs) {
     if (o.year == year && o.month == month && o.day == day) return o.text;
@@ -119,7 +125,7 @@ std::string_view NationalHolidayName(int32_t year, uint8_t month, uint8_t day) {
       if (day == 23 && year >= 2020) return kEmperorBirthdayText;
       return {};
     case 3:
-      return IsVernalEquinoxDay(year, 3, day) ? kVernalEquinoxDayText
+      return equinoxes.IsVernal(year, 3, day) ? kVernalEquinoxDayText
                                               : std::string_view();
     case 4:
       return April(year, day);
@@ -130,7 +136,7 @@ std::string_view NationalHolidayName(int32_t year, uint8_t month, uint8_t day) {
     case 8:
       return August(year, day);
     case 9:
-      return September(year, day);
+      return September(year, day, equinoxes);
     case 10:
       return October(year, day);
     case 11:
@@ -149,20 +155,21 @@ std::string_view NationalHolidayName(int32_t year, uint8_t month, uint8_t day) {
 
 namespace {
 
-bool IsNationalHoliday(int32_t julius) {
+bool IsNationalHoliday(int32_t julius, EquinoxCache& equinoxes) {
   const CivilDate d = JuliusToDate(julius);
-  return !NationalHolidayName(d.year, d.month, d.day).empty();
+  return !NationalHolidayName(d.year, d.month, d.day, equinoxes).empty();
 }
 
 // Before 2007: the Monday after a Sunday holiday. From 2007: the first day
 // that is not a holiday after a Sunday holiday, so walk back over the
 // holidays before `julius` looking for that Sunday.
-bool IsSubstituteHoliday(int32_t julius) {
+bool IsSubstituteHoliday(int32_t julius, EquinoxCache& equinoxes) {
   if (julius < kSubstituteStart) return false;
   if (julius < kYear2007) {
-    return JuliusWeekday(julius) == kMonday && IsNationalHoliday(julius - 1);
+    return JuliusWeekday(julius) == kMonday &&
+           IsNationalHoliday(julius - 1, equinoxes);
   }
-  for (int32_t day = julius - 1; IsNationalHoliday(day); --day) {
+  for (int32_t day = julius - 1; IsNationalHoliday(day, equinoxes); --day) {
     if (JuliusWeekday(day) == kSunday) return true;
   }
   return false;
@@ -171,6 +178,11 @@ bool IsSubstituteHoliday(int32_t julius) {
 }  // namespace
 
 NationalDay JapaneseNationalDay(int32_t julius) {
+  EquinoxCache equinoxes;
+  return JapaneseNationalDay(julius, equinoxes);
+}
+
+NationalDay JapaneseNationalDay(int32_t julius, EquinoxCache& equinoxes) {
   // The neighbours of the extreme day numbers would overflow; no law
   // applies there anyway.
   if (julius < kLawStart || julius == std::numeric_limits<int32_t>::max()) {
@@ -178,13 +190,13 @@ NationalDay JapaneseNationalDay(int32_t julius) {
   }
   const CivilDate date = JuliusToDate(julius);
   const std::string_view name =
-      NationalHolidayName(date.year, date.month, date.day);
+      NationalHolidayName(date.year, date.month, date.day, equinoxes);
   if (!name.empty()) return {NationalDayKind::kHoliday, name};
-  if (IsSubstituteHoliday(julius)) {
+  if (IsSubstituteHoliday(julius, equinoxes)) {
     return {NationalDayKind::kSubstitute, kSubstituteHolidayText};
   }
-  if (julius >= kRestDayStart && IsNationalHoliday(julius - 1) &&
-      IsNationalHoliday(julius + 1) &&
+  if (julius >= kRestDayStart && IsNationalHoliday(julius - 1, equinoxes) &&
+      IsNationalHoliday(julius + 1, equinoxes) &&
       (julius >= kYear2007 || JuliusWeekday(julius) != kSunday)) {
     return {NationalDayKind::kRestDay, kNationalRestDayText};
   }

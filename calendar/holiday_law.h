@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "calendar/equinox.h"
+
 namespace velta {
 
 // Which rules decide a calendar's holidays.
@@ -32,10 +34,13 @@ struct NationalDay {
 // The national holiday (国民の祝日) on a civil date, as its CP932 name, or
 // an empty view. The date must be a real date.
 std::string_view NationalHolidayName(int32_t year, uint8_t month, uint8_t day);
+std::string_view NationalHolidayName(int32_t year, uint8_t month, uint8_t day,
+                                     EquinoxCache& equinoxes);
 
 // The status of a day number under the current law, substitute holidays
 // and rest days included.
 NationalDay JapaneseNationalDay(int32_t julius);
+NationalDay JapaneseNationalDay(int32_t julius, EquinoxCache& equinoxes);
 
 }  // namespace velta
 
