@@ -4,6 +4,7 @@
 
 #include "calendar/cp932_for_test.h"
 #include "calendar/day_rules.h"
+#include "calendar/julius.h"
 #include "calendar/old_calendar.h"
 
 namespace velta {
@@ -105,6 +106,56 @@ TEST(HolidayLawTest, ClassicLawKeepsTheListsAndSwitchingBackRestoresThem) {
   rules.SetHolidayLaw(hlClassic);
   EXPECT_EQ(rules.GetDayKinds(2026, 12, 23), dkSpecial | dkHoliday);
   EXPECT_EQ(changes, 4);
+}
+
+// The rules checked over every day the main window can show: substitute
+// holidays and rest days sit where the law puts them, and the year totals
+// match the published calendars.
+TEST(HolidayLawTest, SweepFrom1974To2090) {
+  const auto kind = [](int32_t j) { return JapaneseNationalDay(j).kind; };
+  const int32_t first = DateToJulius(1974, 1, 1);
+  const int32_t last = DateToJulius(2090, 12, 31);
+  const int32_t y2007 = DateToJulius(2007, 1, 1);
+  for (int32_t j = first; j <= last; ++j) {
+    const NationalDayKind k = kind(j);
+    if (k == NationalDayKind::kRestDay) {
+      ASSERT_EQ(kind(j - 1), NationalDayKind::kHoliday) << j;
+      ASSERT_EQ(kind(j + 1), NationalDayKind::kHoliday) << j;
+    }
+    if (k == NationalDayKind::kSubstitute) {
+      if (j < y2007) {
+        ASSERT_EQ(JuliusWeekday(j), 2) << j;
+      }
+      int32_t back = j - 1;
+      while (kind(back) == NationalDayKind::kHoliday &&
+             JuliusWeekday(back) != 1) {
+        --back;
+      }
+      ASSERT_EQ(kind(back), NationalDayKind::kHoliday) << j;
+      ASSERT_EQ(JuliusWeekday(back), 1) << j;
+    }
+    // Every Sunday holiday is followed by a substitute day.
+    if (k == NationalDayKind::kHoliday && JuliusWeekday(j) == 1) {
+      int32_t next = j + 1;
+      while (kind(next) == NationalDayKind::kHoliday) ++next;
+      if (j < y2007) {
+        ASSERT_TRUE(next > j + 1 || kind(next) == NationalDayKind::kSubstitute)
+            << j;
+      } else {
+        ASSERT_EQ(kind(next), NationalDayKind::kSubstitute) << j;
+      }
+    }
+  }
+  const auto days_off = [&](int32_t year) {
+    int count = 0;
+    for (int32_t j = DateToJulius(year, 1, 1); j <= DateToJulius(year, 12, 31);
+         ++j) {
+      count += kind(j) != NationalDayKind::kNone;
+    }
+    return count;
+  };
+  EXPECT_EQ(days_off(2019), 22);
+  EXPECT_EQ(days_off(2026), 18);
 }
 
 TEST(HolidayLawTest, ExtendedOldCalendar) {
