@@ -118,7 +118,7 @@ struct Plain {
 
 class LineMaker {
  public:
-  explicit LineMaker(uint32_t seed) : rng_(seed) {}
+  explicit LineMaker(uint32_t start) : rng_(start) {}
 
   std::string Line() {
     static const char* const kTexts[] = {"a",   "",      "\x8e\x52\x93\x63",

@@ -167,7 +167,7 @@ TEST(HolidayLawTest, ExtendedOldCalendar) {
   } const kCases[] = {
       {"before-both-tables", 2447888, {0, 0}, 0},
       {"first-day", 2447889, {12, 1}, 6},
-      {"y2000-as-specified", 2451545, {11, 25}, 5},
+      {"y2000-as-before", 2451545, {11, 25}, 5},
       {"last-day-of-first-table", 2455536, {10, 30}, 3},
       {"first-day-of-continuation", 2455537, {11, 1}, 5},
       {"today-2026-12-12", 2461387, {11, 4}, 2},
@@ -181,7 +181,7 @@ TEST(HolidayLawTest, ExtendedOldCalendar) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ExtendedOldCalendarDate(c.julius), c.old);
     EXPECT_EQ(ExtendedRokuyo(c.julius), c.rokuyo);
-    // The specified lookups keep seeing only the first table.
+    // OldCalendarDate and Rokuyo keep seeing only the first table.
     const bool in_first = c.julius <= 2455536;
     EXPECT_EQ(OldCalendarDate(c.julius), in_first ? c.old : OldDate{});
     rules.SetHolidayLaw(hlClassic);
