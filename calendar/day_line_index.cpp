@@ -1,0 +1,99 @@
+#include "calendar/day_line_index.h"
+
+#include <algorithm>
+
+#include "calendar/julius.h"
+
+namespace velta {
+
+void DayLineIndex::Build(const LineList& lines) {
+  parsed_.clear();
+  fixed_.clear();
+  weekday_.clear();
+  parsed_.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const ParsedDayLine& line = parsed_.emplace_back(ParseDayLine(lines[i]));
+    // A month or day outside 0..255 can never equal a queried 8-bit value.
+    if (!line.Valid() || line.month < 0 || line.month > 255) continue;
+    const auto position = static_cast<uint32_t>(i);
+    if (line.nth_weekday) {
+      weekday_.emplace_back(static_cast<uint32_t>(line.month), position);
+    } else if (line.day >= 0 && line.day <= 255) {
+      fixed_.emplace_back(FixedKey(static_cast<uint8_t>(line.month),
+                                   static_cast<uint8_t>(line.day)),
+                          position);
+    }
+  }
+  // Positions are already ascending, so sorting by key keeps list order
+  // within a key.
+  const auto by_key = [](const Entry& a, const Entry& b) {
+    return a.first < b.first;
+  };
+  std::stable_sort(fixed_.begin(), fixed_.end(), by_key);
+  std::stable_sort(weekday_.begin(), weekday_.end(), by_key);
+}
+
+std::pair<std::vector<DayLineIndex::Entry>::const_iterator,
+          std::vector<DayLineIndex::Entry>::const_iterator>
+DayLineIndex::Range(const std::vector<Entry>& entries, uint32_t key) {
+  return std::equal_range(
+      entries.begin(), entries.end(), Entry{key, 0},
+      [](const Entry& a, const Entry& b) { return a.first < b.first; });
+}
+
+template <typename Visit>
+bool DayLineIndex::VisitWeekdayMatches(int32_t year, uint8_t month, uint8_t day,
+                                       Visit&& visit) const {
+  const auto [begin, end] = Range(weekday_, month);
+  if (begin == end) return false;
+  const int first = JuliusWeekday(DateToJulius(year, month, 1));
+  for (auto it = begin; it != end; ++it) {
+    if (MatchesDate(parsed_[it->second], year, month, day, first) &&
+        visit(it->second)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void DayLineIndex::Matches(int32_t year, uint8_t month, uint8_t day,
+                           std::vector<uint32_t>& out) const {
+  const size_t start = out.size();
+  const auto [begin, end] = Range(fixed_, FixedKey(month, day));
+  for (auto it = begin; it != end; ++it) {
+    if (MatchesDate(parsed_[it->second], year, month, day, 0)) {
+      out.push_back(it->second);
+    }
+  }
+  const size_t middle = out.size();
+  VisitWeekdayMatches(year, month, day, [&out](uint32_t position) {
+    out.push_back(position);
+    return false;
+  });
+  std::inplace_merge(out.begin() + static_cast<std::ptrdiff_t>(start),
+                     out.begin() + static_cast<std::ptrdiff_t>(middle),
+                     out.end());
+}
+
+bool DayLineIndex::AnyMatch(int32_t year, uint8_t month, uint8_t day) const {
+  const auto [begin, end] = Range(fixed_, FixedKey(month, day));
+  for (auto it = begin; it != end; ++it) {
+    if (MatchesDate(parsed_[it->second], year, month, day, 0)) return true;
+  }
+  return VisitWeekdayMatches(year, month, day, [](uint32_t) { return true; });
+}
+
+std::vector<MalformedDayLine> DayLineIndex::Malformed(
+    const LineList& lines) const {
+  std::vector<MalformedDayLine> malformed;
+  for (size_t i = 0; i < parsed_.size() && i < lines.size(); ++i) {
+    const DayLineProblem problem = parsed_[i].problem;
+    if (problem == DayLineProblem::kNone || problem == DayLineProblem::kEmpty) {
+      continue;
+    }
+    malformed.push_back({i + 1, lines[i], problem});
+  }
+  return malformed;
+}
+
+}  // namespace velta
