@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -76,6 +77,18 @@ TEST_F(MonthDeletionDialogTest, CancelAndEscapeChangeNothing) {
   EXPECT_EQ(ReadBytes(folder_ / "velta.lst"),
             "12,24,Sato\r\n1,5,Oda\r\n10,1,Abe\r\n");
   EXPECT_EQ(reloads_, 0);
+}
+
+TEST_F(MonthDeletionDialogTest, TabGoesThroughTheUpperHalfFirst) {
+  form_.show();
+  form_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  ASSERT_TRUE(Box("SpinEdit1")->hasFocus());
+  for (const char* next :
+       {"Button1", "Button2", "SpinEdit2", "Button3", "Button4"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
+  }
 }
 
 TEST_F(MonthDeletionDialogTest, MissingListIsShownAndWindowStaysOpen) {
