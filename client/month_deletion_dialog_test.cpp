@@ -1,0 +1,146 @@
+#include "client/month_deletion_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "client/list_maintenance_commands.h"
+#include "client/window_test_support.h"
+#include "desktop/fake_platform_ui.h"
+#include "schedule/test_support.h"
+
+namespace velta {
+namespace {
+
+using testing::ReadBytes;
+using testing::SaveScreenshot;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+class MonthDeletionDialogTest : public ::testing::Test {
+ protected:
+  MonthDeletionDialogTest()
+      : maintenance_(folder_.path()), form_(maintenance_, ui_) {
+    form_.week_strip_month = [this] { return week_strip_month_; };
+    form_.reload_views = [this] { ++reloads_; };
+    WriteBytes(folder_ / "velta.lst", "12,24,Sato\r\n1,5,Oda\r\n10,1,Abe\r\n");
+  }
+
+  QSpinBox* Box(const char* name) { return form_.findChild<QSpinBox*>(name); }
+  void Click(const char* name) {
+    QTest::mouseClick(form_.findChild<QPushButton*>(name), Qt::LeftButton);
+  }
+
+  TempFolder folder_;
+  FakePlatformUi ui_;
+  ListMaintenance maintenance_;
+  TForm9 form_;
+  int week_strip_month_ = 1;
+  int reloads_ = 0;
+};
+
+TEST_F(MonthDeletionDialogTest, JanuaryOffersDecemberAndDeletesIt) {
+  form_.show();
+  EXPECT_EQ(form_.windowTitle(), "データ削除画面");
+  EXPECT_EQ(Box("SpinEdit1")->value(), 12);
+  EXPECT_EQ(Box("SpinEdit2")->value(), 1);
+  SaveScreenshot(&form_, "month-deletion.png");
+  Click("Button1");
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "1,5,Oda\r\n10,1,Abe\r\n");
+  EXPECT_EQ(reloads_, 1);
+
+  // Every opening presets the boxes again.
+  week_strip_month_ = 10;
+  form_.show();
+  EXPECT_EQ(Box("SpinEdit1")->value(), 9);
+  Box("SpinEdit2")->setValue(10);
+  Click("Button3");
+  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "10,1,Abe\r\n");
+  EXPECT_EQ(reloads_, 2);
+  EXPECT_TRUE(ui_.shown.empty());
+}
+
+TEST_F(MonthDeletionDialogTest, CancelAndEscapeChangeNothing) {
+  for (const char* how : {"Button2", "Button4", "escape"}) {
+    form_.show();
+    if (std::string(how) == "escape") {
+      QTest::keyClick(Box("SpinEdit1"), Qt::Key_Escape);
+    } else {
+      Click(how);
+    }
+    EXPECT_FALSE(form_.isVisible()) << how;
+  }
+  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"),
+            "12,24,Sato\r\n1,5,Oda\r\n10,1,Abe\r\n");
+  EXPECT_EQ(reloads_, 0);
+}
+
+TEST_F(MonthDeletionDialogTest, TabGoesThroughTheUpperHalfFirst) {
+  form_.show();
+  form_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  ASSERT_TRUE(Box("SpinEdit1")->hasFocus());
+  for (const char* next :
+       {"Button1", "Button2", "SpinEdit2", "Button3", "Button4"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
+  }
+}
+
+TEST_F(MonthDeletionDialogTest, MissingListIsShownAndWindowStaysOpen) {
+  std::filesystem::remove(folder_ / "velta.lst");
+  form_.show();
+  Click("Button3");
+  ASSERT_EQ(ui_.shown.size(), 1u);
+  EXPECT_EQ(ui_.shown[0].icon, MessageIcon::kError);
+  EXPECT_TRUE(ui_.shown[0].text.contains("velta.lst"));
+  EXPECT_TRUE(form_.isVisible());
+  EXPECT_EQ(reloads_, 0);
+}
+
+TEST(ListMaintenanceCommandsTest, AskThroughThePlatformBoxes) {
+  TempFolder folder;
+  FakePlatformUi ui;
+  ListMaintenance maintenance(folder.path());
+  ListMaintenanceCommands commands(maintenance, ui, nullptr);
+  LineList shown;
+  commands.views.week_strip_lines = [] { return LineList{"5,3,x"}; };
+  commands.views.show_lines = [&](const LineList& lines) { shown = lines; };
+
+  ui.yes_no_answers = {true};
+  commands.CreateBackup();
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[0].icon, MessageIcon::kQuestion);
+  EXPECT_EQ(ui.shown[0].text, "バックアップ[velta.bak]を作成しますか？");
+  EXPECT_EQ(ui.shown[1].icon, MessageIcon::kNone);
+  EXPECT_EQ(ui.shown[1].text, "[velta.bak]を作成しました。");
+  EXPECT_EQ(ReadBytes(folder / "velta.bak"), "5,3,x\r\n");
+
+  WriteBytes(folder / "日本語.lst", "1,1,y\r\n");
+  ui.shown.clear();
+  ui.yes_no_answers = {true};
+  ui.file_answers = {QString::fromStdString((folder / "日本語.lst").string())};
+  commands.OpenFile();
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[1].kind, FakePlatformUi::Kind::kOpenFile);
+  EXPECT_EQ(ui.shown[1].request.filter,
+            "*.lst（予定リスト） (*.lst);;*.*（すべてのファイル） (*)");
+  EXPECT_EQ(ui.shown[1].request.default_suffix, "lst");
+  EXPECT_EQ(shown, LineList{"1,1,y"});
+
+  // A failing command shows its error and the program goes on.
+  ui.shown.clear();
+  ui.yes_no_answers = {true};
+  commands.SortFile();
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[1].icon, MessageIcon::kError);
+  EXPECT_TRUE(ui.shown[1].text.contains("velta.lst"));
+  EXPECT_EQ(ui.unscripted, 0);
+}
+
+}  // namespace
+}  // namespace velta
