@@ -202,6 +202,13 @@ void AsyncSelector::Evaluate(int fd) {
     return;
   }
   const short revents = PollNow(fd, POLLIN | POLLOUT | POLLRDHUP);
+  if (revents & POLLNVAL) {
+    // Closed behind our back: nothing can be told about it any more, and
+    // watching it would only spin.
+    info->finished = true;
+    Rearm(fd);
+    return;
+  }
 
   if (info->connect_pending) {
     if (!info->connect_known) {
