@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -232,6 +233,42 @@ TEST_F(CustomWSocketTest, DestroyingAnOpenComponentClosesItsSockets) {
   }
   EXPECT_EQ(testing::OpenDescriptorCount(), before);
   EXPECT_EQ(loop_.WatchCount(), 0u);
+}
+
+TEST_F(CustomWSocketTest, AcceptOutOfDescriptorsBacksOffAndRecovers) {
+  TTCPServer server(loop_);
+  std::vector<int> codes;
+  server.OnError = [&](TCustomWSocket*, int code, const std::string&) {
+    codes.push_back(code);
+  };
+  server.SetPort("0");
+  server.Open();
+  const int port = std::stoi(server.LocalPort(server.SocketHandle()));
+  const int peer = testing::ConnectLoopback(port);
+  ASSERT_GE(peer, 0);
+
+  // Use up every descriptor number below a lowered limit.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(peer) + 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(peer)) >= 0;) fillers.push_back(fd);
+
+  testing::StepFor(loop_, 350);
+  // Reported, but the loop looks again only now and then instead of
+  // failing the same accept on every pass.
+  EXPECT_GE(codes.size(), 1u);
+  EXPECT_LE(codes.size(), 6u);
+  for (int code : codes) EXPECT_EQ(code, 10024);
+  EXPECT_EQ(server.Clients().Count(), 0);
+
+  for (int fd : fillers) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_TRUE(
+      testing::StepUntil(loop_, [&] { return server.Clients().Count() == 1; }));
+  ::close(peer);
 }
 
 }  // namespace
