@@ -236,6 +236,9 @@ TEST_F(CustomWSocketTest, DestroyingAnOpenComponentClosesItsSockets) {
 }
 
 TEST_F(CustomWSocketTest, AcceptOutOfDescriptorsBacksOffAndRecovers) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime needs free descriptors itself";
+#endif
   TTCPServer server(loop_);
   std::vector<int> codes;
   server.OnError = [&](TCustomWSocket*, int code, const std::string&) {
