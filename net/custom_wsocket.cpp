@@ -61,7 +61,7 @@ EPortConversionError::EPortConversionError(const std::string& port)
                                       "」は数値でもサービス名でもありません") {}
 
 TCustomWSocket::TCustomWSocket(EventLoop& loop)
-    : loop_(loop), window_(loop), resolver_(&Resolver::System()) {
+    : window_(loop), resolver_(&Resolver::System()) {
   // The POSIX sockets interface needs no start-up; it is always ready.
   last_error_ = 0;
   state_ = ssClosed;

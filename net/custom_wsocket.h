@@ -115,13 +115,11 @@ class TCustomWSocket {
 
   // Takes the place of the hidden notification window.
   AsyncSelector& Window() { return window_; }
-  EventLoop& Loop() { return loop_; }
   // Becomes expired when this component is destroyed; lets event dispatch
   // notice a handler that destroyed the component.
   std::weak_ptr<bool> LifeToken() const { return life_; }
 
  private:
-  EventLoop& loop_;
   AsyncSelector window_;
   Resolver* resolver_;
   std::string version_;
