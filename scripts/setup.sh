@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   fonts-ipafont-gothic fonts-noto-cjk
   netcat-openbsd
+  netbase
 )
 
 missing=()
