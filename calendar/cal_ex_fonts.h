@@ -47,6 +47,16 @@ class TCalExFonts {
   // Colours black, blue, red, white, red, green, black; Rokuyo 10 points
   // (13 pixels).
   TCalExFonts();
+  // Copies fonts and Synchronize, never the OnChange of the source: a copy
+  // belongs to no calendar.
+  TCalExFonts(const TCalExFonts& other)
+      : fonts_(other.fonts_), synchronize_(other.synchronize_) {}
+  TCalExFonts& operator=(const TCalExFonts& other) {
+    fonts_ = other.fonts_;
+    synchronize_ = other.synchronize_;
+    Changed();
+    return *this;
+  }
 
   const TCalExFont& Font(int index) const { return fonts_.at(index); }
   // With Synchronize off, replaces the font at `index`; with it on, makes

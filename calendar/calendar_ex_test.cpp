@@ -226,10 +226,20 @@ TEST(CustomCalendarEx, SynchronizedFontsAllTakeTheAssignedFont) {
   EXPECT_EQ(calendar.Fonts().Holiday(), font);
   EXPECT_NE(calendar.Fonts().Weekday(), font);
 
+  // A copy of the set belongs to no calendar.
+  int redraws = 0;
+  calendar.OnRedraw = [&] { ++redraws; };
+  TCalExFonts copy = calendar.Fonts();
+  copy.SetSunday(font);
+  EXPECT_EQ(redraws, 0);
+  calendar.SetFonts(copy);
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(calendar.Fonts().Sunday(), font);
+
   calendar.Fonts().SetSynchronize(true);
   calendar.Fonts().SetHoliday(calendar.Fonts().Sunday());
   for (int i = 0; i < TCalExFonts::kCount; ++i) {
-    EXPECT_EQ(calendar.Fonts().Font(i).color, clRed) << i;
+    EXPECT_EQ(calendar.Fonts().Font(i), font) << i;
   }
 }
 

@@ -110,9 +110,12 @@ TEST(MonthlyCalendar, CellsTileTheClientArea) {
   for (int32_t row = 0; row < rows; ++row) {
     for (int32_t column = 0; column < 7; ++column) {
       const TRect r = calendar.CellRect(column, row);
-      if (column > 0)
+      if (column > 0) {
         EXPECT_EQ(r.left, calendar.CellRect(column - 1, row).right);
-      if (row > 0) EXPECT_EQ(r.top, calendar.CellRect(column, row - 1).bottom);
+      }
+      if (row > 0) {
+        EXPECT_EQ(r.top, calendar.CellRect(column, row - 1).bottom);
+      }
     }
   }
   EXPECT_EQ(calendar.CellRect(0, 0), (TRect{0, 0, 50, 35}));
@@ -142,7 +145,9 @@ TEST(MonthlyCalendar, CellAtClampsToTheLastColumnAndRow) {
     calendar.SetClientSize(c.width, c.height);
     const auto cell = calendar.CellAt(c.x, c.y);
     ASSERT_EQ(cell.has_value(), c.hit) << c.name;
-    if (c.hit) EXPECT_EQ(*cell, c.cell) << c.name;
+    if (c.hit) {
+      EXPECT_EQ(*cell, c.cell) << c.name;
+    }
   }
 }
 

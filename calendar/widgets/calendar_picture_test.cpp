@@ -135,6 +135,30 @@ TEST_F(CalendarPictureTest, MonthGrid) {
             5);
 }
 
+TEST_F(CalendarPictureTest, MonthGridWithRokuyo) {
+  MonthlyCalendarWidget widget;
+  TMonthlyCalendar& month = widget.Logic();
+  SetUp(month, MonthHolidays());
+  month.SetShowRokuyo(true);
+  widget.resize(350, 250);
+  widget.show();
+  const QImage image = widget.Bitmap();
+  Save(image, "month-view-rokuyo.png");
+
+  // The current day's strip is part of its block; a plain day's strip holds
+  // dark rokuyo glyphs under its number.
+  const TRect current = month.CellRect(3, 4);
+  const TRect strip{current.left, current.bottom - 13, current.right,
+                    current.bottom};
+  EXPECT_EQ(Count(image, strip, Dark), 0);
+  EXPECT_GT(Count(image, strip, Greenish), 100);
+  const TRect plain = month.CellRect(4, 4);  // 11/19
+  EXPECT_GT(
+      Count(image, {plain.left, plain.bottom - 13, plain.right, plain.bottom},
+            Dark),
+      10);
+}
+
 TEST_F(CalendarPictureTest, WeekStrip) {
   WeeklyCalendarWidget widget;
   TWeeklyCalendar& week = widget.Logic();

@@ -82,8 +82,11 @@ void CalendarWidget::resizeEvent(QResizeEvent*) {
   const QSize area = size();
   if (area.isEmpty()) {
     bitmap_ = QImage();
-  } else if (bitmap_.size() != area) {
-    bitmap_ = QImage(area, QImage::Format_RGB32);
+  } else if (const qreal ratio = devicePixelRatioF();
+             bitmap_.deviceIndependentSize().toSize() != area ||
+             bitmap_.devicePixelRatio() != ratio) {
+    bitmap_ = QImage(area * ratio, QImage::Format_RGB32);
+    bitmap_.setDevicePixelRatio(ratio);
     bitmap_.fill(ToQColor(calendar_->Color(), palette()));
   }
   if (calendar_->ClientWidth() == area.width() &&
