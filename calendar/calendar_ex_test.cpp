@@ -8,6 +8,8 @@
 
 #include "calendar/cp932_for_test.h"
 #include "calendar/daily_calendar.h"
+#include "calendar/monthly_calendar.h"
+#include "calendar/weekly_calendar.h"
 
 namespace velta {
 namespace {
@@ -174,6 +176,21 @@ TEST(CustomCalendarEx, DayNumbersOutsideTheRangeAreRefused) {
   EXPECT_THROW(calendar.PrevWeek(), EJuliusError);
   calendar.SetClientSize(300, 250);
   EXPECT_FALSE(calendar.Render().empty());
+
+  // The views around the limits still draw.
+  for (int32_t julius : {kMinCalendarJulius, kMaxCalendarJulius}) {
+    TMonthlyCalendar month;
+    month.SetJuliusDay(julius);
+    month.SetShowNeighbor(true);
+    month.SetShowRokuyo(true);
+    month.SetHolidayList({"1,1,x", "1,2,3,y", "2000,2,1,2,2,z"});
+    month.SetClientSize(350, 250);
+    EXPECT_NO_THROW(month.Render()) << julius;
+    TWeeklyCalendar week;
+    week.SetJuliusDay(julius);
+    week.SetClientSize(700, 200);
+    EXPECT_NO_THROW(week.Render()) << julius;
+  }
 }
 
 TEST(CustomCalendarEx, GoTodayUsesTheInjectedClock) {

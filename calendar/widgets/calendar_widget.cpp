@@ -100,7 +100,8 @@ void CalendarWidget::resizeEvent(QResizeEvent*) {
 void CalendarWidget::keyPressEvent(QKeyEvent* event) {
   bool handled = false;
   if (const std::optional<TCalKey> key = CalendarKey(event->key())) {
-    Guarded([&] { handled = calendar_->KeyDown(*key); });
+    // A key that failed (the 1582 gap) was still the view's key.
+    if (!Guarded([&] { handled = calendar_->KeyDown(*key); })) handled = true;
   }
   const QString text = event->text();
   if (OnKeyPress && !text.isEmpty()) {
