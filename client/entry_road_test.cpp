@@ -1,0 +1,166 @@
+// The road of one update through the real windows: two client programs on
+// one shared folder, and in place of the server program the few steps its
+// data handler takes for an update notice.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "client/client_program.h"
+#include "client/entry_input_dialog.h"
+#include "client/field_text.h"
+#include "client/main_window.h"
+#include "client/main_window_texts.h"
+#include "client/memory_settings_store.h"
+#include "client/window_test_support.h"
+#include "desktop/fake_platform_ui.h"
+#include "desktop/qt_event_loop.h"
+#include "net/tcp_server.h"
+#include "schedule/line_list.h"
+#include "schedule/list_sort.h"
+#include "schedule/test_support.h"
+
+namespace velta {
+namespace {
+
+using testing::ReadBytes;
+using testing::StepUntil;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+// The server's handling of an update notice: "velta.tmp" becomes
+// "velta.lst", sorted, and every client receives the list text.
+class UpdateServerStandIn {
+ public:
+  UpdateServerStandIn(EventLoop& loop, std::filesystem::path folder)
+      : server_(loop), folder_(std::move(folder)) {
+    server_.SetPort("0");
+    server_.OnData = [this](TCustomWSocket*, int socket) {
+      server_.ReceiveText(socket);
+      const LineList lines = LoadLines(folder_ / "velta.tmp");
+      SaveLines(folder_ / "velta.lst", lines);
+      SortListFile(folder_ / "velta.lst");
+      for (int i = 0; i < server_.Clients().Count(); ++i) {
+        server_.SendText(server_.Clients().Items(i), JoinLines(lines));
+      }
+    };
+    server_.Open();
+  }
+
+  std::string Port() { return server_.LocalPort(server_.SocketHandle()); }
+
+ private:
+  TTCPServer server_;
+  std::filesystem::path folder_;
+};
+
+// One member's client program.
+struct Client {
+  Client(const std::filesystem::path& folder, const std::string& port) {
+    store.values = {
+        {"svrname", "127.0.0.1"}, {"svrport", port}, {"usename", "x"}};
+    ClientOptions options;
+    options.folder = folder;
+    options.store = &store;
+    options.ui = &ui;
+    options.single_instance = false;
+    options.tray_icon = false;
+    program = std::make_unique<ClientProgram>(options);
+  }
+  TForm1& Form() { return *program->MainWindow(); }
+  bool LoggedIn() { return Form().StatusText(0).endsWith(kLoggedInSuffix); }
+
+  MemorySettingsStore store;
+  FakePlatformUi ui;
+  std::unique_ptr<ClientProgram> program;
+};
+
+// Runs `act` once `dialog` is open (inside its modal loop).
+void WhenShown(QWidget* dialog, std::function<void()> act) {
+  QTimer::singleShot(10, dialog, [dialog, act] {
+    if (dialog->isVisible()) {
+      act();
+    } else {
+      WhenShown(dialog, act);
+    }
+  });
+}
+
+// The centre of the month view's cell that shows `julius`.
+QPoint CellCentre(const TMonthlyCalendar& month, int32_t julius) {
+  for (int row = 1; row < month.RowCount(); ++row) {
+    for (int column = 0; column < 7; ++column) {
+      if (month.CellDay(column, row) != julius) continue;
+      const TRect rect = month.CellRect(column, row);
+      return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    }
+  }
+  ADD_FAILURE() << "day not shown";
+  return {};
+}
+
+TEST(EntryRoadTest, AnEntryMadeOnOneClientReachesTheOtherAndTheSortedList) {
+  TempFolder folder;
+  WriteBytes(folder / "velta.lst",
+             ToFileText("9,22,山田年休\r\n9,30,佐藤出張\r\n"));
+  WriteBytes(folder / "user.dat", ToFileText("山田\r\n佐藤\r\n鈴木\r\n"));
+  WriteBytes(folder / "addr.dat", "pc01\r\npc02\r\npc03\r\n");
+  QtEventLoop loop;
+  UpdateServerStandIn server(loop, folder.path());
+  Client a(folder.path(), server.Port());
+  Client b(folder.path(), server.Port());
+  ASSERT_TRUE(a.program->Start());
+  ASSERT_TRUE(b.program->Start());
+  a.Form().Activated();
+  b.Form().Activated();
+  ASSERT_TRUE(StepUntil([&] { return a.LoggedIn() && b.LoggedIn(); }));
+
+  // Client A double-clicks September 24 in its month view; in the dialog
+  // the member picks a name, a quick-fill word and "反映".
+  a.Form().MonthView().SetDate(2026, 9, 1);
+  TForm2* dialog = a.program->EntryInput();
+  ASSERT_NE(dialog, nullptr);
+  WhenShown(dialog, [dialog] {
+    auto* member = dialog->findChild<QComboBox*>("ComboBox1");
+    member->setCurrentIndex(member->findText("佐藤"));
+    QTest::mouseClick(dialog->findChild<QToolButton*>("ToolButton3"),
+                      Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"),
+                      Qt::LeftButton);
+  });
+  QTest::mouseDClick(
+      a.Form().MonthlyCalendar1(), Qt::LeftButton, {},
+      CellCentre(a.Form().MonthView(), DateToJulius(2026, 9, 24)));
+  EXPECT_FALSE(dialog->isVisible());
+
+  const std::string line = ToFileText("9,24,佐藤年休");
+  auto shows = [&](const LineList& lines) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  ASSERT_TRUE(StepUntil([&] {
+    return shows(b.Form().WeekStrip().SpecialDayList()) &&
+           shows(b.Form().DayView().SpecialDayList()) &&
+           shows(a.Form().WeekStrip().SpecialDayList());
+  }));
+  EXPECT_EQ(ReadBytes(folder / "velta.lst"),
+            ToFileText("9,22,山田年休\r\n9,24,佐藤年休\r\n9,30,佐藤出張\r\n"));
+  // On B, the day shows the entry in the week strip and the day view.
+  b.Form().MonthView().SetDate(2026, 9, 24);
+  for (const TCustomCalendarEx* view :
+       {static_cast<const TCustomCalendarEx*>(&b.Form().WeekStrip()),
+        static_cast<const TCustomCalendarEx*>(&b.Form().DayView())}) {
+    EXPECT_EQ(view->JuliusDay(), DateToJulius(2026, 9, 24));
+    EXPECT_THAT(view->GetDayText(2026, 9, 24),
+                ::testing::HasSubstr(ToFileText("佐藤年休")));
+  }
+  EXPECT_TRUE(a.ui.Texts().empty());
+  EXPECT_TRUE(b.ui.Texts().empty());
+}
+
+}  // namespace
+}  // namespace velta
