@@ -1,0 +1,93 @@
+// The window side of a calendar view: an off-screen image rendered from the
+// view's logic, painted by copying, and input forwarded to the logic.
+#ifndef VELTA_CALENDAR_WIDGETS_CALENDAR_WIDGET_H_
+#define VELTA_CALENDAR_WIDGETS_CALENDAR_WIDGET_H_
+
+#include <QImage>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "calendar/calendar_ex.h"
+#include "calendar/daily_calendar.h"
+#include "calendar/monthly_calendar.h"
+#include "calendar/weekly_calendar.h"
+
+namespace velta {
+
+// A calendar view widget. It takes the keyboard focus (by click and tab),
+// receives arrow and page keys also inside dialogs, and never erases its
+// background: every change of the logic renders the whole view into Bitmap()
+// and the paint event copies it.
+//
+// No exception leaves a Qt event handler: an error raised while handling
+// input or drawing (the nonexistent days of October 1582, or one thrown by
+// an OnDayChange handler) goes to OnError, or to the Qt warning log when
+// OnError is unbound.
+class CalendarWidget : public QWidget {
+ public:
+  ~CalendarWidget() override;
+
+  TCustomCalendarEx& Calendar() { return *calendar_; }
+  const TCustomCalendarEx& Calendar() const { return *calendar_; }
+
+  // The rendered view, client-area sized.
+  const QImage& Bitmap() const { return bitmap_; }
+
+  // Renders the view into the bitmap and schedules a repaint.
+  void Redraw();
+
+  // Left-button double-click (after the press has been handled).
+  std::function<void()> OnDblClick;
+  // A key that produces a character (Escape is 0x1B), after the view's own
+  // key handling. Setting the key to 0 consumes it; otherwise the key goes
+  // on to the parent (a dialog's Escape and Enter).
+  std::function<void(char32_t& key)> OnKeyPress;
+  // Any button pressed, in client coordinates, before the view moves.
+  std::function<void(Qt::MouseButton button, int x, int y)> OnMouseDown;
+  // An error raised inside an event handler of the view.
+  std::function<void(const std::exception& error)> OnError;
+
+  QSize sizeHint() const override;
+
+ protected:
+  CalendarWidget(std::unique_ptr<TCustomCalendarEx> calendar, QWidget* parent);
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // Runs `action`, reporting any exception; returns whether it succeeded.
+  bool Guarded(const std::function<void()>& action);
+  void ReportError(const std::exception& error);
+  void Render();
+  void LoadWeekdayNames();
+
+  std::unique_ptr<TCustomCalendarEx> calendar_;
+  QImage bitmap_;
+};
+
+// A widget over one kind of calendar logic, reachable through Logic().
+template <typename TLogic>
+class CalendarView : public CalendarWidget {
+ public:
+  explicit CalendarView(QWidget* parent = nullptr)
+      : CalendarWidget(std::make_unique<TLogic>(), parent) {}
+
+  TLogic& Logic() { return static_cast<TLogic&>(Calendar()); }
+  const TLogic& Logic() const { return static_cast<const TLogic&>(Calendar()); }
+};
+
+using MonthlyCalendarWidget = CalendarView<TMonthlyCalendar>;
+using WeeklyCalendarWidget = CalendarView<TWeeklyCalendar>;
+using DailyCalendarWidget = CalendarView<TDailyCalendar>;
+
+}  // namespace velta
+
+#endif  // VELTA_CALENDAR_WIDGETS_CALENDAR_WIDGET_H_
