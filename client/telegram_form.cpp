@@ -157,9 +157,13 @@ TForm8::TForm8(TClientSettings& settings, std::filesystem::path folder,
   inbox_.OnStatus = [this](const std::string& utf8) {
     if (set_status_) set_status_(QString::fromStdString(utf8));
   };
-  inbox_.ShowBox = [this](const std::string& utf8) { ShowTelegramBox(utf8); };
+  // Both run from the event loop, outside any window handler: nothing may
+  // escape them.
+  inbox_.ShowBox = [this](const std::string& utf8) {
+    RunGuarded(ui_, parentWidget(), [&] { ShowTelegramBox(utf8); });
+  };
   listener_.OnTelegram = [this](const std::string& cp932) {
-    inbox_.Receive(cp932);
+    RunGuarded(ui_, parentWidget(), [&] { inbox_.Receive(cp932); });
   };
   if (!listener_.Open()) {
     listener_error_ = QStringLiteral(
@@ -230,7 +234,7 @@ void TForm8::Pair(QComboBox* box, QComboBox* partner,
 
 void TForm8::Send() {
   RunGuarded(ui_, this, [&] {
-    switch (sender_.Send(peer_address_->currentText().toStdString(),
+    switch (sender_.Send(peer_address_->currentText().trimmed().toStdString(),
                          own_name_->currentText().toStdString(),
                          message_->text().toStdString())) {
       case TelegramSender::Result::kBlank:
