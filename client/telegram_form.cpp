@@ -63,6 +63,40 @@ TForm8::TForm8(TClientSettings& settings, std::filesystem::path folder,
       listener_(loop, options.listen_port),
       sender_(loop, options.send_port),
       inbox_(loop, options.max_open_boxes) {
+  BuildWindow();
+
+  if (options.clock) sender_.SetClock(std::move(options.clock));
+  if (options.host_name) sender_.SetHostName(std::move(options.host_name));
+  sender_.OnConnected = [this](const std::string& utf8) {
+    status_line_->setText(QString::fromStdString(utf8));
+  };
+  sender_.OnAnswer = [this](const std::string& cp932) {
+    inbox_.AddToHistory(DecodeCp932(cp932));
+  };
+
+  inbox_.OnHistoryChanged = [this] { ShowHistory(); };
+  inbox_.OnStatus = [this](const std::string& utf8) {
+    if (set_status_) set_status_(QString::fromStdString(utf8));
+  };
+  // Both run from the event loop, outside any window handler: nothing may
+  // escape them.
+  inbox_.ShowBox = [this](const std::string& utf8) {
+    RunGuarded(ui_, parentWidget(), [&] { ShowTelegramBox(utf8); });
+  };
+  listener_.OnTelegram = [this](const std::string& cp932) {
+    RunGuarded(ui_, parentWidget(), [&] { inbox_.Receive(cp932); });
+  };
+  if (!listener_.Open()) {
+    listener_error_ = QStringLiteral(
+                          "電報を受信できません: ポート %1 を開けませんでした "
+                          "(エラー %2)")
+                          .arg(QString::fromStdString(options.listen_port))
+                          .arg(listener_.LastError());
+    if (set_status_) set_status_(listener_error_);
+  }
+}
+
+void TForm8::BuildWindow() {
   setObjectName("Form8");
   setWindowTitle(QStringLiteral("電報フォーム"));
 
@@ -143,36 +177,6 @@ TForm8::TForm8(TClientSettings& settings, std::filesystem::path folder,
   pair(peer_address_, peer_name_);
   pair(own_name_, own_address_);
   pair(own_address_, own_name_);
-
-  if (options.clock) sender_.SetClock(std::move(options.clock));
-  if (options.host_name) sender_.SetHostName(std::move(options.host_name));
-  sender_.OnConnected = [this](const std::string& utf8) {
-    status_line_->setText(QString::fromStdString(utf8));
-  };
-  sender_.OnAnswer = [this](const std::string& cp932) {
-    inbox_.AddToHistory(DecodeCp932(cp932));
-  };
-
-  inbox_.OnHistoryChanged = [this] { ShowHistory(); };
-  inbox_.OnStatus = [this](const std::string& utf8) {
-    if (set_status_) set_status_(QString::fromStdString(utf8));
-  };
-  // Both run from the event loop, outside any window handler: nothing may
-  // escape them.
-  inbox_.ShowBox = [this](const std::string& utf8) {
-    RunGuarded(ui_, parentWidget(), [&] { ShowTelegramBox(utf8); });
-  };
-  listener_.OnTelegram = [this](const std::string& cp932) {
-    RunGuarded(ui_, parentWidget(), [&] { inbox_.Receive(cp932); });
-  };
-  if (!listener_.Open()) {
-    listener_error_ = QStringLiteral(
-                          "電報を受信できません: ポート %1 を開けませんでした "
-                          "(エラー %2)")
-                          .arg(QString::fromStdString(options.listen_port))
-                          .arg(listener_.LastError());
-    if (set_status_) set_status_(listener_error_);
-  }
 }
 
 TForm8::~TForm8() {

@@ -86,6 +86,8 @@ class TForm8 : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Creates the controls, their layout, tab order and pairing.
+  void BuildWindow();
   void LoadPickLists();
   // Makes `partner` follow `box` after the user chose or typed in `box`.
   void Pair(QComboBox* box, QComboBox* partner, std::optional<int> chosen);
