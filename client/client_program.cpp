@@ -1,6 +1,7 @@
 #include "client/client_program.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "client/about_box.h"
 #include "client/detail_note_dialog.h"
@@ -9,6 +10,7 @@
 #include "client/main_window.h"
 #include "client/month_deletion_dialog.h"
 #include "client/settings_dialog.h"
+#include "client/telegram_form.h"
 #include "client/user_directory_dialog.h"
 
 namespace velta {
@@ -39,9 +41,8 @@ bool ClientProgram::Start() {
   }
 
   // The remaining windows in their order. The modification dialog (TForm3)
-  // comes after the entry input, the month overview (TForm5) after the user
-  // directory and the telegram window (TForm8) after the month deletion;
-  // each binds its TForm1 hook.
+  // comes after the entry input and the month overview (TForm5) after the
+  // user directory; each binds its TForm1 hook.
   form2_ = new TForm2(form1_->Views(), form1_->Reloader(), form1_->Settings(),
                       loop_, options_.folder, ui, form1_.get());
   form2_->Logic().SendUpdateNotice = [this] { form1_->SendUpdateNotice(); };
@@ -51,6 +52,16 @@ bool ClientProgram::Start() {
   form4_ = new TForm4(options_.folder, ui, form1_.get());
   form6_ = new TForm6(options_.folder, ui, form1_.get());
   form9_ = new TForm9(form1_->Maintenance(), ui, form1_.get());
+  TelegramFormOptions telegram_options;
+  telegram_options.listen_port = options_.telegram_port;
+  TForm1* form1 = form1_.get();
+  form8_ = new TForm8(
+      form1->Settings(), options_.folder, loop_, ui,
+      [form1](const QString& text) {
+        form1->SetStatusText(0, text.toStdString());
+      },
+      form1, telegram_options);
+  form1->SetTelegramOpener([this] { form8_->exec(); });
   form10_ = new TForm10(form1_->Settings(), *options_.store, ui, form1_.get());
   help_ = std::make_unique<HelpWindow>();
 
@@ -80,6 +91,13 @@ bool ClientProgram::Start() {
   }
 
   form1_->show();
+  // The first activation runs even where nothing activates the window (no
+  // window manager, or a focus-stealing guard): it opens the connection.
+  QTimer::singleShot(0, form1, [form1] {
+    if (!form1->isActiveWindow() && !form1->WindowClosing()) {
+      form1->Activated();
+    }
+  });
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "client/client_settings.h"
 #include "client/settings_store.h"
@@ -20,6 +21,7 @@ class TForm2;
 class TForm4;
 class TForm6;
 class TForm9;
+class TForm8;
 class TForm10;
 class TOKBottomDlg;
 
@@ -36,6 +38,8 @@ struct ClientOptions {
   bool single_instance = true;
   // A tray icon; tests run without one (a window put away is minimised).
   bool tray_icon = true;
+  // The port telegrams are received on ("9821"); tests choose a free one.
+  std::string telegram_port = "9821";
 };
 
 // The client program: its windows, created once in their order, the
@@ -56,6 +60,7 @@ class ClientProgram {
   TForm4* UserDirectory() const { return form4_; }
   TForm6* DetailNotes() const { return form6_; }
   TForm9* MonthDeletion() const { return form9_; }
+  TForm8* Telegrams() const { return form8_; }
   TForm10* SettingsDialog() const { return form10_; }
   TOKBottomDlg* AboutBox() const { return about_; }
   HelpWindow* Help() const { return help_.get(); }
@@ -71,6 +76,7 @@ class ClientProgram {
   TForm4* form4_ = nullptr;
   TForm6* form6_ = nullptr;
   TForm9* form9_ = nullptr;
+  TForm8* form8_ = nullptr;
   TForm10* form10_ = nullptr;
   std::unique_ptr<HelpWindow> help_;
   std::unique_ptr<QMenu> tray_menu_;

@@ -70,6 +70,7 @@ struct Client {
     options.ui = &ui;
     options.single_instance = false;
     options.tray_icon = false;
+    options.telegram_port = "0";  // any free port; two clients run here
     program = std::make_unique<ClientProgram>(options);
   }
   TForm1& Form() { return *program->MainWindow(); }
