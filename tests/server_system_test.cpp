@@ -2,7 +2,9 @@
 // it with plain TCP peers, as clients on other machines would.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -124,6 +126,33 @@ TEST_F(ServerSystemTest, SigintEndsWithZero) {
   ASSERT_TRUE(server->WaitForLine(Listening())) << server->Err();
   server->Signal(SIGINT);
   EXPECT_EQ(server->WaitForExit(), 0) << server->Err();
+}
+
+TEST_F(ServerSystemTest, TellsTheServiceManagerOnceListening) {
+  const std::string path = (folder_ / "notify").string();
+  const int manager = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+  ASSERT_EQ(
+      ::bind(manager, reinterpret_cast<sockaddr*>(&address), sizeof(address)),
+      0);
+  ::setenv("NOTIFY_SOCKET", path.c_str(), 1);
+  auto server = StartServer();
+  ::unsetenv("NOTIFY_SOCKET");
+  timeval timeout{10, 0};
+  ::setsockopt(manager, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+  char buffer[512];
+  const ssize_t n = ::recv(manager, buffer, sizeof(buffer), 0);
+  ASSERT_GT(n, 0);
+  const std::string state(buffer, static_cast<std::size_t>(n));
+  EXPECT_TRUE(state.starts_with("READY=1\nSTATUS=")) << state;
+  EXPECT_TRUE(state.ends_with(Listening())) << state;
+  // Listening already: a client is taken at once.
+  const int peer = ConnectLoopback(std::stoi(port_));
+  EXPECT_TRUE(server->WaitForLine("現在 1 台接続されています"));
+  ::close(peer);
+  ::close(manager);
 }
 
 TEST_F(ServerSystemTest, SecondServerOnTheSamePortFailsClearly) {
