@@ -69,7 +69,8 @@ void PeerOutbox::StartWatching() {
   if (watch_fd_ != -1) return;
   watch_fd_ = ::fcntl(socket_, F_DUPFD_CLOEXEC, 0);
   if (watch_fd_ == -1) {
-    // Out of descriptors: the rest goes out with the next text instead.
+    // Out of descriptors: the rest of this text is dropped. What went out
+    // already makes the client reload; the next text is sent whole.
     text_.reset();
     return;
   }
