@@ -45,9 +45,10 @@ make_shared_folder() {
   write_cp932 "$shared/addr.dat" "${addresses[@]}"
 
   # Entries for this month and a few for the next, on working days.
-  local entries=(午前半休 午後半休 年休 "出張 大阪" "出張 名古屋"
-    "会議 10時 第1会議室" "会議 15時 応接室" "研修 終日" "外出 14時戻り"
-    "来客 11時" 在宅勤務 "健康診断 午前")
+  # No blanks: the views quote an entry that holds one.
+  local entries=(午前半休 午後半休 年休 "出張(大阪)" "出張(名古屋)"
+    "会議(10時・第1会議室)" "会議(15時・応接室)" "研修(終日)" "外出(14時戻り)"
+    "来客(11時)" 在宅勤務 "健康診断(午前)")
   local year month next_year next_month days
   year=$(date +%Y)
   month=$((10#$(date +%m)))
@@ -66,7 +67,7 @@ make_shared_folder() {
     done
   done
   lines+=("$month,1,全員月初ミーティング")
-  lines+=("$next_month,3,佐藤年休" "$next_month,10,鈴木出張 福岡"
+  lines+=("$next_month,3,佐藤年休" "$next_month,10,鈴木出張(福岡)"
     "$next_month,17,高橋午後半休")
   write_cp932 "$shared/velta.lst" "${lines[@]}"
   echo "demo: 共有フォルダを作りました: $shared ($year 年 $month 月と $next_year 年 $next_month 月の予定 ${#lines[@]} 件)"
