@@ -195,7 +195,7 @@ void ScheduleServer::SocketError(int error, const std::string& message) {
   }
   if (Listening() && IsListening(server_.SocketHandle())) {
     if (OnWarning) {
-      OnWarning("接続を受け付けられませんでした " +
+      OnWarning("接続の処理でエラーが起きました " +
                 ErrorDetail(error, message));
     }
     return;
