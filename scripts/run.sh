@@ -9,9 +9,10 @@ build="$top/build/release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTA_BUILD_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
 
-if [[ ! -x "$build/client/velta" || ! -x "$build/server/veltsrv" ]]; then
-  echo "run: the programs are not built yet; the libraries built fine."
+if [[ ! -x "$build/server/veltsrv" ]]; then
+  echo "run: veltsrv is not built yet; the libraries built fine."
   echo "run: run the tests with scripts/test.sh"
   exit 0
 fi
+# The demo starts the server and, where it is built, the client.
 exec "$top/scripts/demo.sh" "$build"

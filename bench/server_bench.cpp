@@ -1,0 +1,107 @@
+// One update notice on the server: from the "a" of one client to the last of
+// 100 connected clients having received the whole broadcast of a
+// 10,000-line list, on loopback with the poll loop. Includes reading
+// "velta.tmp", the sort and the atomic replacement of "velta.lst".
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/poll_event_loop.h"
+#include "schedule/cp932.h"
+#include "server/schedule_server.h"
+
+namespace velta {
+namespace {
+
+namespace fs = std::filesystem;
+
+int ConnectLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    std::abort();
+  }
+  return fd;
+}
+
+// A realistic list: ten members, a year of leave, trips and meetings.
+std::string ListOfLines(int count) {
+  const char* names[] = {"佐藤", "鈴木", "高橋", "田中", "伊藤",
+                         "渡辺", "山本", "中村", "小林", "加藤"};
+  const char* entries[] = {"午前半休",     "午後半休",       "年休",
+                           "出張 大阪",    "会議 第2会議室", "研修",
+                           "外出 14時戻り"};
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const int month = 12 - i % 12;
+    const int day = 1 + (i * 7) % 28;
+    text += std::to_string(month) + "," + std::to_string(day) + "," +
+            names[i % 10] + entries[i % 7] + "\r\n";
+  }
+  return EncodeCp932(text);
+}
+
+void BM_NoticeToLastPeer(benchmark::State& state) {
+  const int peer_count = static_cast<int>(state.range(0));
+  const int lines = static_cast<int>(state.range(1));
+  char dir[] = "/tmp/velta_bench_XXXXXX";
+  if (::mkdtemp(dir) == nullptr) std::abort();
+  const fs::path folder = dir;
+  const std::string list = ListOfLines(lines);
+  std::ofstream(folder / "velta.tmp", std::ios::binary) << list;
+  std::ofstream(folder / "velta.lst", std::ios::binary) << list;
+
+  PollEventLoop loop;
+  ScheduleServer server(loop, "0", "");
+  server.SetFolder(folder);
+  server.StartListening();
+  const int port =
+      std::stoi(server.Listener().LocalPort(server.Listener().SocketHandle()));
+  std::vector<int> peers;
+  for (int i = 0; i < peer_count; ++i) peers.push_back(ConnectLoopback(port));
+  while (server.ConnectedCount() < peer_count) loop.RunOnce(10);
+
+  std::vector<std::size_t> received(peers.size());
+  std::vector<char> buffer(1 << 16);
+  for (auto _ : state) {
+    std::fill(received.begin(), received.end(), 0);
+    if (::send(peers[0], "a", 1, MSG_NOSIGNAL) != 1) std::abort();
+    std::size_t complete = 0;
+    while (complete < peers.size()) {
+      loop.RunOnce(0);
+      complete = 0;
+      for (std::size_t i = 0; i < peers.size(); ++i) {
+        ssize_t n;
+        while (received[i] < list.size() &&
+               (n = ::recv(peers[i], buffer.data(), buffer.size(),
+                           MSG_DONTWAIT)) > 0) {
+          received[i] += static_cast<std::size_t>(n);
+        }
+        if (received[i] >= list.size()) ++complete;
+      }
+    }
+  }
+  state.counters["list_bytes"] = static_cast<double>(list.size());
+  for (int fd : peers) ::close(fd);
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_NoticeToLastPeer)
+    ->Args({100, 10000})
+    ->Args({10, 10000})
+    ->Args({100, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace velta

@@ -1,0 +1,49 @@
+#include "server/command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace velta {
+
+QString ServerVersionLine() { return QStringLiteral("veltsrv 1.45"); }
+
+ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "予定表サーバ veltsrv: 共有フォルダの velta.lst "
+      "を各クライアントへ配信します。\n"
+      "作業ディレクトリを共有フォルダにして起動してください。");
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption headless(
+      "headless",
+      "ウィンドウを出さずに動かします (ディスプレイ不要)。状態は標準出力へ、"
+      "エラーは標準エラー出力へ書きます。SIGINT / SIGTERM で終了します。");
+  parser.addOption(headless);
+  parser.addPositionalArgument("PORT", "待ち受けるポート (省略時 701)",
+                               "[PORT");
+  parser.addPositionalArgument("PREFIX",
+                               "ウィンドウの見出しの前に付ける名前 "
+                               "(例: 総務 → 総務予定表サーバ)",
+                               "[PREFIX]]");
+
+  ServerCommandLine result;
+  if (!parser.parse(arguments)) {
+    result.error = parser.errorText();
+    return result;
+  }
+  result.help = parser.isSet(help);
+  result.version = parser.isSet(version);
+  result.headless = parser.isSet(headless);
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() > 2) {
+    result.error = "引数が多すぎます: " + positional.mid(2).join(' ');
+    return result;
+  }
+  if (positional.size() > 0) result.port = positional[0].toStdString();
+  if (positional.size() > 1) result.prefix = positional[1].toStdString();
+  result.help_text = parser.helpText().replace("<executable_name>", "veltsrv");
+  return result;
+}
+
+}  // namespace velta

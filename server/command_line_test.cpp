@@ -1,0 +1,51 @@
+#include "server/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace velta {
+namespace {
+
+TEST(ParseServerCommandLine, PortPrefixAndModes) {
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    bool headless;
+    std::string port;
+    std::string prefix;
+  } const kCases[] = {
+      {"no-arguments", {"veltsrv"}, false, "", ""},
+      {"port-and-prefix", {"veltsrv", "702", "総務"}, false, "702", "総務"},
+      {"headless-first", {"veltsrv", "--headless", "7010"}, true, "7010", ""},
+      {"headless-last",
+       {"veltsrv", "7010", "経理", "--headless"},
+       true,
+       "7010",
+       "経理"},
+  };
+  for (const Case& c : kCases) {
+    const ServerCommandLine line = ParseServerCommandLine(c.arguments);
+    EXPECT_TRUE(line.error.isEmpty()) << c.name;
+    EXPECT_EQ(line.headless, c.headless) << c.name;
+    EXPECT_EQ(line.port, c.port) << c.name;
+    EXPECT_EQ(line.prefix, c.prefix) << c.name;
+    EXPECT_FALSE(line.help || line.version) << c.name;
+  }
+}
+
+TEST(ParseServerCommandLine, HelpAndVersion) {
+  const ServerCommandLine help = ParseServerCommandLine({"veltsrv", "--help"});
+  EXPECT_TRUE(help.help);
+  EXPECT_TRUE(help.help_text.contains("--headless"));
+  EXPECT_TRUE(ParseServerCommandLine({"veltsrv", "--version"}).version);
+  EXPECT_EQ(ServerVersionLine(), "veltsrv 1.45");
+}
+
+TEST(ParseServerCommandLine, RefusesWhatItDoesNotKnow) {
+  EXPECT_FALSE(
+      ParseServerCommandLine({"veltsrv", "--headles"}).error.isEmpty());
+  EXPECT_FALSE(ParseServerCommandLine({"veltsrv", "701", "総務", "余分"})
+                   .error.isEmpty());
+}
+
+}  // namespace
+}  // namespace velta

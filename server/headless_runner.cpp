@@ -1,0 +1,106 @@
+#include "server/headless_runner.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "net/poll_event_loop.h"
+#include "server/schedule_server.h"
+#include "server/server_texts.h"
+#include "server/systemd_notify.h"
+
+namespace velta {
+
+namespace {
+
+constexpr char kProgram[] = "veltsrv: ";
+
+// SIGINT and SIGTERM as readable events of a descriptor for the time this
+// object lives; the signal mask before it is restored afterwards.
+class TerminationSignals {
+ public:
+  TerminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &set, &old_mask_);
+    fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  }
+  ~TerminationSignals() {
+    if (fd_ >= 0) ::close(fd_);
+    ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+  int Descriptor() const { return fd_; }
+  // Takes the waiting signals; true when there was one.
+  bool Take() {
+    bool any = false;
+    signalfd_siginfo info;
+    while (::read(fd_, &info, sizeof(info)) == sizeof(info)) any = true;
+    return any;
+  }
+
+ private:
+  sigset_t old_mask_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& options, std::ostream& out,
+                std::ostream& err) {
+  // Sends use MSG_NOSIGNAL; this also covers anything else writing to a
+  // closed pipe, such as a log reader that went away.
+  ::signal(SIGPIPE, SIG_IGN);
+  TerminationSignals signals;
+  if (signals.Descriptor() < 0) {
+    err << kProgram << "シグナルを受け取れません: " << std::strerror(errno)
+        << std::endl;
+    return 1;
+  }
+
+  PollEventLoop loop;
+  ScheduleServer server(loop, options.port, options.prefix);
+  server.SetFolder(options.folder);
+  int status = 0;
+  bool failed = false;
+  server.OnStatusChange = [&out](const std::string& text) {
+    if (!text.empty()) out << text << std::endl;
+  };
+  server.OnFileError = [&err](const std::string& message) {
+    err << kProgram << message << std::endl;
+  };
+  server.OnWarning = [&err](const std::string& message) {
+    err << kProgram << message << std::endl;
+  };
+  server.OnServerError = [&](const std::string& detail) {
+    err << kProgram << kServerErrorText << ": " << detail << std::endl;
+    status = 1;
+    failed = true;
+    loop.Stop();
+  };
+  loop.Watch(signals.Descriptor(), kWatchRead, [&] {
+    if (signals.Take()) loop.Stop();
+  });
+
+  server.StartListening();
+  if (failed) {
+    loop.Unwatch(signals.Descriptor());
+    return status;
+  }
+  NotifyServiceManager("READY=1\nSTATUS=" + server.Status());
+  loop.Run();
+
+  NotifyServiceManager("STOPPING=1");
+  server.StopListening();
+  loop.Unwatch(signals.Descriptor());
+  return status;
+}
+
+}  // namespace velta

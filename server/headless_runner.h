@@ -1,0 +1,29 @@
+#ifndef VELTA_SERVER_HEADLESS_RUNNER_H_
+#define VELTA_SERVER_HEADLESS_RUNNER_H_
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace velta {
+
+struct HeadlessOptions {
+  std::string port;                    // empty: "701"
+  std::string prefix;                  // caption prefix
+  std::filesystem::path folder = ".";  // the shared folder
+};
+
+// Runs the server without a window and without a display, on the poll loop,
+// until SIGINT or SIGTERM: each status text is written to `out` as a line,
+// failures of files and clients to `err`. A signal closes every client
+// connection and gives 0; a listener that cannot be opened, or fails, gives
+// 1 after "サーバーエラーです" and the reason on `err`.
+//
+// Tells a service manager (sd_notify) when the listener is open. Blocks
+// SIGINT and SIGTERM while it runs; installs no signal handlers.
+int RunHeadless(const HeadlessOptions& options, std::ostream& out,
+                std::ostream& err);
+
+}  // namespace velta
+
+#endif  // VELTA_SERVER_HEADLESS_RUNNER_H_

@@ -1,0 +1,167 @@
+#ifndef VELTA_SERVER_SCHEDULE_SERVER_H_
+#define VELTA_SERVER_SCHEDULE_SERVER_H_
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/event_loop.h"
+#include "net/tcp_client.h"
+#include "net/tcp_server.h"
+#include "schedule/cp932.h"
+#include "schedule/line_list.h"
+#include "schedule/list_collator.h"
+#include "server/peer_outbox.h"
+
+namespace velta {
+
+// The server program without its window: listening for the clients,
+// publishing every update notice as a new sorted "velta.lst" and a broadcast
+// of the proposed list, the rows of connected clients and the notices to
+// them. The window and the headless runner both drive this class and show
+// what its callbacks report.
+//
+// Texts given to and reported by this class are UTF-8; files and wire texts
+// stay CP932.
+//
+// One failing client connection (a reset, a failed send, a flood of bytes)
+// drops that client only; only a failure of the listener is reported
+// through OnServerError, after which the owner ends the program.
+class ScheduleServer {
+ public:
+  // `port_argument` and `caption_prefix` are the program's first and second
+  // arguments, empty when absent. `loop` must outlive this object.
+  ScheduleServer(EventLoop& loop, std::string port_argument,
+                 std::string caption_prefix);
+  ScheduleServer(const ScheduleServer&) = delete;
+  ScheduleServer& operator=(const ScheduleServer&) = delete;
+  ~ScheduleServer();
+
+  // The shared folder holding "velta.lst" and "velta.tmp"; the current
+  // directory by default.
+  const std::filesystem::path& Folder() const { return folder_; }
+  void SetFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
+
+  // The port the notices go to ("9821").
+  const std::string& NoticePort() const { return notice_port_; }
+  void SetNoticePort(std::string port) { notice_port_ = std::move(port); }
+  // Longest wait for a notice's connection to be made, per row.
+  void SetNoticeConnectWaitMs(int ms) { notice_.SetConnectWaitMs(ms); }
+
+  // The clock of the notices' time stamps; the system clock by default.
+  void SetClock(std::function<std::time_t()> clock) {
+    clock_ = std::move(clock);
+  }
+
+  // A client sends one byte per update; a connection that has sent more
+  // than this is not one of ours and is dropped.
+  static constexpr std::size_t kMaxNoticeBytes = 64 * 1024;
+
+  const std::string& Caption() const { return caption_; }
+  // The text of the port box.
+  const std::string& PortText() const { return port_text_; }
+  const std::string& Status() const { return status_; }
+  // One row per accepted connection, the peer's dotted address, in order of
+  // acceptance. Rows stay after StopListening.
+  const std::vector<std::string>& Rows() const { return rows_; }
+  bool Listening() const { return server_.State() == ssListening; }
+  int ConnectedCount() const { return server_.Clients().Count(); }
+  // The listening component, for its local port and address.
+  TTCPServer& Listener() { return server_; }
+
+  // "待機状態": sets the caption and the port box from the arguments and
+  // starts listening. A failure goes to OnServerError.
+  void StartListening();
+  // "待機終了": closes every client connection and the listener and clears
+  // the status; the rows stay.
+  void StopListening();
+
+  // "全送信": sends the notice "<H:mm:ss> サーバーから <text> とのことです"
+  // to port NoticePort of every row, top to bottom, one connection each.
+  // Unreachable rows are passed over silently; an empty text sends nothing.
+  // Throws EncodingError (nothing sent) for text that CP932 cannot hold.
+  void SendNoticeToAll(std::string_view text);
+  // "選択送信": the same for row `row` only; nothing for a row outside Rows.
+  void SendNoticeToRow(int row, std::string_view text);
+
+  // The status text changed.
+  std::function<void(const std::string& status)> OnStatusChange;
+  // A row was appended for a newly accepted connection.
+  std::function<void(const std::string& address)> OnRowAdded;
+  // The row at `index` was removed.
+  std::function<void(int index)> OnRowRemoved;
+  // A file of the shared folder could not be read or written; the handler
+  // that needed it stopped, the server goes on.
+  std::function<void(const std::string& message)> OnFileError;
+  // Something went wrong with one client connection (it failed or
+  // misbehaved and was dropped, or could not be accepted); the server goes
+  // on.
+  std::function<void(const std::string& message)> OnWarning;
+  // The listener could not be opened or has failed: the program must show
+  // "サーバーエラーです" and end. `detail` says what went wrong.
+  std::function<void(const std::string& detail)> OnServerError;
+  // An update was published: "velta.lst" replaced and `bytes` bytes handed
+  // to every client.
+  std::function<void(std::size_t bytes)> OnPublished;
+
+ private:
+  struct Peer {
+    std::string address;  // as at acceptance; a reset peer has none later
+    std::size_t received = 0;
+    std::unique_ptr<PeerOutbox> outbox;
+  };
+
+  void Accepted(int socket);
+  void DataArrived(int socket);
+  void Closing(int socket);
+  void SocketError(int error, const std::string& message);
+
+  // Reads "velta.tmp", replaces "velta.lst" with its sorted lines and sends
+  // the proposed text to every client.
+  void Publish();
+  // Takes the leaving client out of the status and the rows; `socket` must
+  // still be in the listener's Clients.
+  void Leaving(int socket);
+  // Drops a client that failed: Leaving, then closes the connection.
+  void Drop(int socket, const std::string& why);
+  void SetStatus(std::string status);
+  void ReportFileError(const std::string& message);
+  void SendNotice(const std::vector<std::string>& hosts, std::string_view text);
+
+  EventLoop& loop_;
+  std::string port_argument_;
+  std::string caption_prefix_;
+  std::filesystem::path folder_ = ".";
+  std::string notice_port_;
+  std::function<std::time_t()> clock_;
+
+  std::string caption_;
+  std::string port_text_;
+  std::string status_;
+  std::string listening_text_;
+  std::vector<std::string> rows_;
+  LineList buffer_;  // the list being published
+
+  ListCollator collator_;
+  Cp932Converter converter_;
+  TTCPServer server_;
+  TTCPClient notice_;
+  // Declared after server_, so destroyed before the sockets close.
+  std::map<int, Peer> peers_;
+
+  // Where a socket error reported now comes from.
+  enum class Doing { kNothing, kOpening, kClientIo, kClosing };
+  Doing doing_ = Doing::kNothing;
+  int error_code_ = 0;
+  std::string error_message_;
+};
+
+}  // namespace velta
+
+#endif  // VELTA_SERVER_SCHEDULE_SERVER_H_

@@ -1,0 +1,422 @@
+#include "server/schedule_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net/poll_event_loop.h"
+#include "net/testing/net_test_support.h"
+#include "schedule/cp932.h"
+
+namespace velta {
+namespace {
+
+namespace fs = std::filesystem;
+using ::velta::testing::CloseWithReset;
+using ::velta::testing::ReadAll;
+using ::velta::testing::StepFor;
+using ::velta::testing::StepUntil;
+
+std::string ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFileBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A blocking TCP connection from local address `from` (any 127.x.y.z);
+// `receive_buffer` > 0 makes it a slow reader's small window.
+int ConnectFrom(const char* from, int port, int receive_buffer = 0) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receive_buffer > 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer,
+                 sizeof(receive_buffer));
+  }
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &local.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A listener on `address`:`port` (0: any free port, returned in *port).
+int ListenOn(const char* address, int* port) {
+  const int fd =
+      ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(*port));
+  ::inet_pton(AF_INET, address, &a.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+      ::listen(fd, 16) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  socklen_t length = sizeof(a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// The messages of every connection waiting on `listener`, without blocking.
+std::vector<std::string> TakeMessages(int listener) {
+  std::vector<std::string> messages;
+  for (;;) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return messages;
+    messages.push_back(ReadAll(fd));
+    ::close(fd);
+  }
+}
+
+class ScheduleServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/velta_server_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    folder_ = dir;
+    server_ = std::make_unique<ScheduleServer>(loop_, "0", "総務");
+    server_->SetFolder(folder_);
+    server_->OnStatusChange = [this](const std::string& s) {
+      statuses_.push_back(s);
+    };
+    server_->OnFileError = [this](const std::string& m) {
+      file_errors_.push_back(m);
+    };
+    server_->OnWarning = [this](const std::string& m) {
+      warnings_.push_back(m);
+    };
+    server_->OnServerError = [this](const std::string& d) {
+      server_errors_.push_back(d);
+    };
+    server_->OnPublished = [this](std::size_t) { ++published_; };
+    WriteFileBytes(folder_ / "velta.lst", "1,1,元日\r\n");
+    server_->StartListening();
+    ASSERT_TRUE(server_->Listening());
+    port_ = std::stoi(
+        server_->Listener().LocalPort(server_->Listener().SocketHandle()));
+  }
+  void TearDown() override {
+    server_.reset();
+    for (int fd : peers_) ::close(fd);
+    fs::remove_all(folder_);
+  }
+
+  // Connects a peer from `from` and waits until the server has taken it.
+  int Connect(const char* from = "127.0.0.1", int receive_buffer = 0) {
+    const int count = server_->ConnectedCount();
+    const int fd = ConnectFrom(from, port_, receive_buffer);
+    EXPECT_GE(fd, 0);
+    peers_.push_back(fd);
+    EXPECT_TRUE(StepUntil(
+        loop_, [&] { return server_->ConnectedCount() == count + 1; }));
+    return fd;
+  }
+  void Forget(int fd) { std::erase(peers_, fd); }
+  // Steps the loop until `fd` has received `size` bytes.
+  std::string Receive(int fd, std::size_t size) {
+    std::string got;
+    StepUntil(loop_, [&] {
+      char buffer[65536];
+      ssize_t n;
+      while ((n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT)) > 0) {
+        got.append(buffer, static_cast<std::size_t>(n));
+      }
+      return got.size() >= size;
+    });
+    return got;
+  }
+  // True when the far end of `fd` has closed or reset the connection.
+  bool ClosedByServer(int fd) {
+    return StepUntil(loop_, [&] {
+      char buffer[4096];
+      const ssize_t n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+      return n == 0 || (n < 0 && errno != EAGAIN);
+    });
+  }
+  void Notify(int fd) { ASSERT_EQ(::send(fd, "a", 1, MSG_NOSIGNAL), 1); }
+
+  PollEventLoop loop_;
+  fs::path folder_;
+  std::unique_ptr<ScheduleServer> server_;
+  int port_ = 0;
+  std::vector<int> peers_;
+  std::vector<std::string> statuses_;
+  std::vector<std::string> file_errors_;
+  std::vector<std::string> warnings_;
+  std::vector<std::string> server_errors_;
+  int published_ = 0;
+};
+
+TEST_F(ScheduleServerTest, StartSetsCaptionPortBoxAndListeningText) {
+  EXPECT_EQ(server_->Caption(), "総務予定表サーバ");
+  EXPECT_EQ(server_->PortText(), "0");
+  ASSERT_EQ(statuses_.size(), 1u);
+  EXPECT_TRUE(statuses_[0].ends_with("  port: 0 番で待機中です"))
+      << statuses_[0];
+  EXPECT_TRUE(server_errors_.empty());
+}
+
+TEST(ScheduleServerDefaults, NoArgumentsGiveThePlainCaptionAndPort701) {
+  PollEventLoop loop;
+  ScheduleServer server(loop, "", "");
+  server.OnServerError = [](const std::string&) {};  // 701 may be taken
+  server.StartListening();
+  EXPECT_EQ(server.Caption(), "予定表サーバ");
+  EXPECT_EQ(server.PortText(), "701");
+}
+
+TEST_F(ScheduleServerTest, PortInUseIsAServerError) {
+  ScheduleServer second(loop_, std::to_string(port_), "");
+  std::string detail;
+  second.OnServerError = [&](const std::string& d) { detail = d; };
+  second.StartListening();
+  EXPECT_FALSE(second.Listening());
+  EXPECT_NE(detail.find("10048 Address already in use"), std::string::npos)
+      << detail;
+}
+
+TEST_F(ScheduleServerTest, BadPortTextIsAServerError) {
+  ScheduleServer second(loop_, "ななまるいち", "");
+  std::string detail;
+  second.OnServerError = [&](const std::string& d) { detail = d; };
+  second.StartListening();
+  EXPECT_FALSE(second.Listening());
+  EXPECT_FALSE(detail.empty());
+}
+
+TEST_F(ScheduleServerTest, CountsClientsAndRemovesTheFirstEqualRow) {
+  const std::string listening = statuses_.back();
+  const int a = Connect("127.0.0.1");
+  const int b = Connect("127.0.0.2");
+  const int c = Connect("127.0.0.1");
+  EXPECT_EQ(statuses_.back(), "現在 3 台接続されています");
+  EXPECT_EQ(server_->Rows(),
+            (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.1"}));
+
+  ::close(c);
+  Forget(c);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return server_->ConnectedCount() == 2; }));
+  EXPECT_EQ(statuses_.back(), "現在 2 台接続されています");
+  EXPECT_EQ(server_->Rows(),
+            (std::vector<std::string>{"127.0.0.2", "127.0.0.1"}));
+
+  ::close(b);
+  Forget(b);
+  ::close(a);
+  Forget(a);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return server_->ConnectedCount() == 0; }));
+  EXPECT_EQ(statuses_.back(), listening);
+  EXPECT_TRUE(server_->Rows().empty());
+}
+
+TEST_F(ScheduleServerTest, NoticePublishesSortedListAndBroadcastsProposal) {
+  const int a = Connect();
+  const int b = Connect();
+  // One-digit and padded months, two lines of one day, LF and CR LF ends.
+  const std::string proposed = EncodeCp932(
+      "12,3,佐藤出張\n04,02,山田年休\r\n4,15,鈴木午前半休\r\n"
+      "4,2,田中会議\r\n1,20,高橋午後半休");
+  WriteFileBytes(folder_ / "velta.tmp", proposed);
+  Notify(b);
+  const std::string expected = EncodeCp932(
+      "12,3,佐藤出張\r\n04,02,山田年休\r\n4,15,鈴木午前半休\r\n"
+      "4,2,田中会議\r\n1,20,高橋午後半休\r\n");
+  EXPECT_EQ(Receive(a, expected.size()), expected);
+  EXPECT_EQ(Receive(b, expected.size()), expected);
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
+            EncodeCp932("1,20,高橋午後半休\r\n4,2,山田年休\r\n4,2,田中会議\r\n"
+                        "4,15,鈴木午前半休\r\n12,3,佐藤出張\r\n"));
+  EXPECT_EQ(published_, 1);
+  EXPECT_TRUE(file_errors_.empty());
+}
+
+TEST_F(ScheduleServerTest, MissingProposalLeavesListAndSendsNothing) {
+  const int a = Connect();
+  Notify(a);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return !file_errors_.empty(); }));
+  EXPECT_NE(file_errors_[0].find("velta.tmp"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "1,1,元日\r\n");
+  StepFor(loop_, 100);
+  char byte;
+  EXPECT_EQ(::recv(a, &byte, 1, MSG_DONTWAIT), -1);
+  EXPECT_EQ(server_->ConnectedCount(), 1);
+}
+
+TEST_F(ScheduleServerTest, EmptyProposalEmptiesListAndSendsNothing) {
+  const int a = Connect();
+  WriteFileBytes(folder_ / "velta.tmp", "");
+  Notify(a);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 1; }));
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "");
+  char byte;
+  EXPECT_EQ(::recv(a, &byte, 1, MSG_DONTWAIT), -1);
+}
+
+TEST_F(ScheduleServerTest, MissingListOnAcceptStillCountsTheClient) {
+  fs::remove(folder_ / "velta.lst");
+  Connect();
+  ASSERT_EQ(file_errors_.size(), 1u);
+  EXPECT_NE(file_errors_[0].find("velta.lst"), std::string::npos);
+  EXPECT_EQ(statuses_.back(), "現在 1 台接続されています");
+  EXPECT_EQ(server_->Rows().size(), 1u);
+}
+
+TEST_F(ScheduleServerTest, ResetClientIsDroppedAndOthersServed) {
+  const int a = Connect();
+  const int b = Connect("127.0.0.2");
+  CloseWithReset(b);
+  Forget(b);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return server_->ConnectedCount() == 1; }));
+  EXPECT_EQ(server_->Rows(), std::vector<std::string>{"127.0.0.1"});
+  WriteFileBytes(folder_ / "velta.tmp", "5,5,x\r\n");
+  Notify(a);
+  EXPECT_EQ(Receive(a, 7), "5,5,x\r\n");
+  EXPECT_TRUE(server_errors_.empty());
+  EXPECT_TRUE(server_->Listening());
+}
+
+TEST_F(ScheduleServerTest, FloodingClientIsDroppedWithoutEndlessUpdates) {
+  const int a = Connect();
+  const int flood = Connect("127.0.0.2");
+  WriteFileBytes(folder_ / "velta.tmp", "5,5,x\r\n");
+  const std::string garbage(1 << 20, 'g');
+  std::size_t sent = 0;
+  ASSERT_TRUE(StepUntil(loop_, [&] {
+    const ssize_t n =
+        ::send(flood, garbage.data() + sent, garbage.size() - sent,
+               MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) sent += static_cast<std::size_t>(n);
+    return server_->ConnectedCount() == 1;
+  }));
+  EXPECT_TRUE(ClosedByServer(flood));
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_TRUE(warnings_[0].starts_with("127.0.0.2: ")) << warnings_[0];
+  // At most one update per kilobyte received before the cut.
+  EXPECT_LE(published_, 65);
+  const int published = published_;
+  Notify(a);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 1; }));
+}
+
+TEST_F(ScheduleServerTest, SlowReaderDoesNotHoldUpOthers) {
+  const int slow = Connect("127.0.0.1", 4096);
+  const int fast = Connect();
+  std::string big;
+  while (big.size() < (1u << 20)) big += "12,31,大掃除の打ち合わせ\r\n";
+  big = EncodeCp932(big);
+  WriteFileBytes(folder_ / "velta.tmp", big);
+  for (int round = 0; round < 2; ++round) {
+    Notify(fast);
+    EXPECT_EQ(Receive(fast, big.size()).size(), big.size());
+  }
+  EXPECT_EQ(server_->ConnectedCount(), 2);
+  // The slow reader gets its bytes once it reads.
+  EXPECT_GE(Receive(slow, big.size()).size(), big.size());
+}
+
+TEST_F(ScheduleServerTest, StopClosesClientsKeepsRowsAndCanRestart) {
+  const int a = Connect();
+  const int b = Connect();
+  server_->StopListening();
+  EXPECT_FALSE(server_->Listening());
+  EXPECT_EQ(server_->Status(), "");
+  EXPECT_TRUE(ClosedByServer(a));
+  EXPECT_TRUE(ClosedByServer(b));
+  EXPECT_EQ(server_->Rows().size(), 2u);
+
+  server_->StartListening();
+  ASSERT_TRUE(server_->Listening());
+  port_ = std::stoi(
+      server_->Listener().LocalPort(server_->Listener().SocketHandle()));
+  Connect();
+  EXPECT_EQ(server_->Rows().size(), 3u);
+  EXPECT_EQ(statuses_.back(), "現在 1 台接続されています");
+}
+
+class NoticeTest : public ScheduleServerTest {
+ protected:
+  void SetUp() override {
+    ScheduleServerTest::SetUp();
+    int port = 0;
+    first_ = ListenOn("127.0.0.1", &port);
+    second_ = ListenOn("127.0.0.2", &port);
+    ASSERT_GE(first_, 0);
+    ASSERT_GE(second_, 0);
+    server_->SetNoticePort(std::to_string(port));
+    std::tm at{};
+    const std::time_t now = std::time(nullptr);
+    ::localtime_r(&now, &at);
+    at.tm_hour = 14;
+    at.tm_min = 3;
+    at.tm_sec = 27;
+    const std::time_t fixed = std::mktime(&at);
+    server_->SetClock([fixed] { return fixed; });
+    Connect("127.0.0.1");
+    Connect("127.0.0.3");  // nobody listens for notices there
+    Connect("127.0.0.1");
+    Connect("127.0.0.2");
+  }
+  void TearDown() override {
+    ::close(first_);
+    ::close(second_);
+    ScheduleServerTest::TearDown();
+  }
+  int first_ = -1;
+  int second_ = -1;
+};
+
+TEST_F(NoticeTest, ToAllReachesEveryReachableRow) {
+  server_->SendNoticeToAll("会議室変更");
+  const std::string expected =
+      EncodeCp932("14:03:27 サーバーから 会議室変更 とのことです");
+  EXPECT_EQ(TakeMessages(first_),
+            (std::vector<std::string>{expected, expected}));
+  EXPECT_EQ(TakeMessages(second_), std::vector<std::string>{expected});
+}
+
+TEST_F(NoticeTest, ToSelectedRowOnly) {
+  server_->SendNoticeToRow(3, "至急");
+  EXPECT_TRUE(TakeMessages(first_).empty());
+  EXPECT_EQ(TakeMessages(second_),
+            std::vector<std::string>{
+                EncodeCp932("14:03:27 サーバーから 至急 とのことです")});
+  server_->SendNoticeToRow(4, "至急");
+  server_->SendNoticeToRow(-1, "至急");
+  EXPECT_TRUE(TakeMessages(second_).empty());
+}
+
+TEST_F(NoticeTest, EmptyOrUnencodableTextSendsNothing) {
+  server_->SendNoticeToAll("");
+  server_->SendNoticeToRow(0, "");
+  EXPECT_THROW(server_->SendNoticeToAll("休み😀"), EncodingError);
+  EXPECT_TRUE(TakeMessages(first_).empty());
+  EXPECT_TRUE(TakeMessages(second_).empty());
+}
+
+}  // namespace
+}  // namespace velta
