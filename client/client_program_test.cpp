@@ -1,0 +1,57 @@
+#include "client/client_program.h"
+
+#include <gtest/gtest.h>
+
+#include <QSpinBox>
+
+#include "client/about_box.h"
+#include "client/main_window.h"
+#include "client/memory_settings_store.h"
+#include "client/month_deletion_dialog.h"
+#include "client/settings_dialog.h"
+#include "client/user_directory_dialog.h"
+#include "desktop/fake_platform_ui.h"
+#include "schedule/test_support.h"
+
+namespace velta {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteBytes;
+
+TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
+  TempFolder folder;
+  WriteBytes(folder / "velta.lst", "10,3,x\r\n");
+  WriteBytes(folder / "user.dat", "");
+  WriteBytes(folder / "addr.dat", "");
+  MemorySettingsStore store;
+  FakePlatformUi ui;
+  ClientOptions options;
+  options.folder = folder.path();
+  options.store = &store;
+  options.ui = &ui;
+  options.single_instance = false;
+  options.tray_icon = false;
+  ClientProgram program(options);
+  ASSERT_TRUE(program.Start());
+
+  TForm1* form1 = program.MainWindow();
+  ASSERT_NE(form1, nullptr);
+  EXPECT_TRUE(form1->isVisible());
+  EXPECT_EQ(form1->MonthView().SpecialDayList(), LineList{"10,3,x"});
+  ASSERT_NE(program.AboutBox(), nullptr);
+  ASSERT_NE(program.UserDirectory(), nullptr);
+  ASSERT_NE(program.DetailNotes(), nullptr);
+  ASSERT_NE(program.SettingsDialog(), nullptr);
+  EXPECT_EQ(program.SettingsDialog()->windowTitle(), "環境設定");
+  ASSERT_NE(program.Help(), nullptr);
+  // The month deletion window presets from the main window's week strip.
+  TForm9* form9 = program.MonthDeletion();
+  ASSERT_NE(form9, nullptr);
+  form1->MonthView().SetDate(2026, 10, 5);
+  EXPECT_EQ(form9->week_strip_month(), 10);
+  EXPECT_TRUE(ui.Texts().empty());
+}
+
+}  // namespace
+}  // namespace velta
