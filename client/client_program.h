@@ -16,7 +16,9 @@ namespace velta {
 
 class HelpWindow;
 class TForm1;
+class TForm3;
 class TForm4;
+class TForm5;
 class TForm6;
 class TForm9;
 class TForm10;
@@ -51,7 +53,9 @@ class ClientProgram {
   bool Start();
 
   TForm1* MainWindow() const { return form1_.get(); }
+  TForm3* ModifyDialog() const { return form3_; }
   TForm4* UserDirectory() const { return form4_; }
+  TForm5* MonthOverview() const { return form5_; }
   TForm6* DetailNotes() const { return form6_; }
   TForm9* MonthDeletion() const { return form9_; }
   TForm10* SettingsDialog() const { return form10_; }
@@ -60,12 +64,19 @@ class ClientProgram {
   TIconTray* Tray() const { return tray_.get(); }
 
  private:
+  // The hooks of the modification dialog and the month overview on the
+  // main window.
+  void BindModifyDialog();
+  void BindMonthOverview();
+
   ClientOptions options_;
   QtEventLoop loop_;
   std::unique_ptr<TForm1> form1_;
   // Dialogs are children of the main window, destroyed with it.
+  TForm3* form3_ = nullptr;
   TOKBottomDlg* about_ = nullptr;
   TForm4* form4_ = nullptr;
+  TForm5* form5_ = nullptr;
   TForm6* form6_ = nullptr;
   TForm9* form9_ = nullptr;
   TForm10* form10_ = nullptr;
