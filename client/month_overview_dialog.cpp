@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QShowEvent>
+#include <exception>
 
 #include "client/settings_dialog.h"
 #include "desktop/run_guarded.h"
@@ -104,7 +105,12 @@ TForm5::TForm5(const std::filesystem::path& folder, PlatformUi& ui,
 
   logic_ =
       std::make_unique<MonthOverviewLogic>(logic_strips, folder, file_system);
-  RunGuarded(ui_, parent, [&] { logic_->Created(); });
+  try {
+    logic_->Created();
+  } catch (const std::exception&) {
+    // The main window has just reported the same list at start-up; the
+    // overview reads it again, and reports it, whenever it is opened.
+  }
   ShowYear();
 }
 

@@ -28,7 +28,8 @@ namespace velta {
 //
 // `folder` holds "velta.lst"; `ui` and `file_system` must outlive the
 // dialog. The main window creates it at program start (which loads the
-// lists) and shows it with exec().
+// lists, silently: the main window reports an unreadable list) and shows it
+// with exec().
 class TForm5 : public QDialog {
  public:
   TForm5(const std::filesystem::path& folder, PlatformUi& ui,

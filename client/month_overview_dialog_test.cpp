@@ -146,5 +146,14 @@ TEST_F(MonthOverviewDialogTest, UnreadableListIsShownAndNothingMoves) {
   EXPECT_EQ(YearLabel(), "2001");
 }
 
+TEST_F(MonthOverviewDialogTest, MissingListAtStartIsReportedWhenOpened) {
+  std::filesystem::remove(folder_ / "velta.lst");
+  TForm5 overview(folder_.path(), ui_);
+  EXPECT_TRUE(ui_.shown.empty());
+  overview.show();
+  ASSERT_EQ(ui_.shown.size(), 1u);
+  EXPECT_TRUE(ui_.shown[0].text.contains("velta.lst"));
+}
+
 }  // namespace
 }  // namespace velta
