@@ -313,7 +313,8 @@ TEST(MonthlyCalendar, RokuyoStripUnderTheNumber) {
   // Outside the table the number fills the whole cell.
   calendar.SetDate(2020, 1, 1);
   const TRect first = calendar.CellRect(3, 1);
-  const DrawText* plain = TextIn(calendar.Render(), first, "1");
+  const DrawList later = calendar.Render();
+  const DrawText* plain = TextIn(later, first, "1");
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->rect, first);
 }

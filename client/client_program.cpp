@@ -1,6 +1,7 @@
 #include "client/client_program.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "client/about_box.h"
 #include "client/detail_note_dialog.h"
@@ -79,6 +80,14 @@ bool ClientProgram::Start() {
   }
 
   form1_->show();
+  // The first activation runs even where nothing activates the window (no
+  // window manager, or a focus-stealing guard): it opens the connection.
+  TForm1* form1 = form1_.get();
+  QTimer::singleShot(0, form1, [form1] {
+    if (!form1->isActiveWindow() && !form1->WindowClosing()) {
+      form1->Activated();
+    }
+  });
   return true;
 }
 

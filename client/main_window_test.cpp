@@ -202,6 +202,11 @@ TEST_F(MainWindowTest, EscapeHidesAndTheTrayBringsBackAFreshList) {
   EXPECT_FALSE(Form().isMinimized());
   EXPECT_EQ(Form().DayView().SpecialDayList(), LineList{"1,1,new"});
 
+  // The toolbar's boxes and JUMP hide the window as well.
+  QTest::keyClick(Form().findChild<QSpinBox*>("SpinEdit1"), Qt::Key_Escape);
+  EXPECT_TRUE(Form().isHidden() || Form().isMinimized());
+  Form().RestoreFromTray();
+
   // A missing list is shown and the window keeps its lists.
   std::filesystem::remove(folder_ / "velta.lst");
   Form().RestoreFromTray();
