@@ -41,22 +41,27 @@ class ListFolder {
   std::filesystem::path path_;
 };
 
+// 6 June holds every 84th line of a ListFolder list.
+constexpr int kMonth = 6;
+constexpr int kDay = 6;
+
 // Opening for a day: read, pad, pick, sort and unpad.
 void BM_ModifyOpen(benchmark::State& state) {
   ListFolder folder(static_cast<int>(state.range(0)));
   ModifyDialogLogic logic(folder.path());
   for (auto _ : state) {
-    logic.Open(6, 5);
+    logic.Open(kMonth, kDay);
     benchmark::DoNotOptimize(logic.DayList().data());
   }
 }
 BENCHMARK(BM_ModifyOpen)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Selecting the last day line, whose stored line is the last of the list.
+// Selecting the last day line: a scan of the full list.
 void BM_ModifySelectLast(benchmark::State& state) {
   ListFolder folder(static_cast<int>(state.range(0)));
   ModifyDialogLogic logic(folder.path());
-  logic.Open(6, 5);
+  logic.Open(kMonth, kDay);
+  if (logic.DayList().empty()) state.SkipWithError("no line on the day");
   const size_t last = logic.DayList().size() - 1;
   for (auto _ : state) {
     logic.Select(last);
