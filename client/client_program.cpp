@@ -11,6 +11,7 @@
 #include "client/month_deletion_dialog.h"
 #include "client/month_overview_dialog.h"
 #include "client/settings_dialog.h"
+#include "client/telegram_form.h"
 #include "client/user_directory_dialog.h"
 
 namespace velta {
@@ -41,8 +42,7 @@ bool ClientProgram::Start() {
   }
 
   // The remaining windows in their order. The entry input dialog (TForm2)
-  // comes before the modification dialog and the telegram window (TForm8)
-  // after the month deletion; each binds its TForm1 hook.
+  // comes before the modification dialog; each binds its TForm1 hook.
   form3_ = new TForm3(options_.folder, ui, form1_.get());
   about_ = new TOKBottomDlg(form1_.get());
   form4_ = new TForm4(options_.folder, ui, form1_.get());
@@ -51,6 +51,16 @@ bool ClientProgram::Start() {
   BindModifyDialog();
   BindMonthOverview();
   form9_ = new TForm9(form1_->Maintenance(), ui, form1_.get());
+  TelegramFormOptions telegram_options;
+  telegram_options.listen_port = options_.telegram_port;
+  TForm1* form1 = form1_.get();
+  form8_ = new TForm8(
+      form1->Settings(), options_.folder, loop_, ui,
+      [form1](const QString& text) {
+        form1->SetStatusText(0, text.toStdString());
+      },
+      form1, telegram_options);
+  form1->SetTelegramOpener([this] { form8_->exec(); });
   form10_ = new TForm10(form1_->Settings(), *options_.store, ui, form1_.get());
   help_ = std::make_unique<HelpWindow>();
 
@@ -82,7 +92,6 @@ bool ClientProgram::Start() {
   form1_->show();
   // The first activation runs even where nothing activates the window (no
   // window manager, or a focus-stealing guard): it opens the connection.
-  TForm1* form1 = form1_.get();
   QTimer::singleShot(0, form1, [form1] {
     if (!form1->isActiveWindow() && !form1->WindowClosing()) {
       form1->Activated();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "client/client_settings.h"
 #include "client/settings_store.h"
@@ -21,6 +22,7 @@ class TForm4;
 class TForm5;
 class TForm6;
 class TForm9;
+class TForm8;
 class TForm10;
 class TOKBottomDlg;
 
@@ -37,6 +39,8 @@ struct ClientOptions {
   bool single_instance = true;
   // A tray icon; tests run without one (a window put away is minimised).
   bool tray_icon = true;
+  // The port telegrams are received on ("9821"); tests choose a free one.
+  std::string telegram_port = "9821";
 };
 
 // The client program: its windows, created once in their order, the
@@ -58,6 +62,7 @@ class ClientProgram {
   TForm5* MonthOverview() const { return form5_; }
   TForm6* DetailNotes() const { return form6_; }
   TForm9* MonthDeletion() const { return form9_; }
+  TForm8* Telegrams() const { return form8_; }
   TForm10* SettingsDialog() const { return form10_; }
   TOKBottomDlg* AboutBox() const { return about_; }
   HelpWindow* Help() const { return help_.get(); }
@@ -79,6 +84,7 @@ class ClientProgram {
   TForm5* form5_ = nullptr;
   TForm6* form6_ = nullptr;
   TForm9* form9_ = nullptr;
+  TForm8* form8_ = nullptr;
   TForm10* form10_ = nullptr;
   std::unique_ptr<HelpWindow> help_;
   std::unique_ptr<QMenu> tray_menu_;

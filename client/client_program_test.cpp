@@ -9,6 +9,7 @@
 #include "client/memory_settings_store.h"
 #include "client/month_deletion_dialog.h"
 #include "client/settings_dialog.h"
+#include "client/telegram_form.h"
 #include "client/user_directory_dialog.h"
 #include "desktop/fake_platform_ui.h"
 #include "schedule/test_support.h"
@@ -32,6 +33,7 @@ TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   options.ui = &ui;
   options.single_instance = false;
   options.tray_icon = false;
+  options.telegram_port = "0";  // any free port
   ClientProgram program(options);
   ASSERT_TRUE(program.Start());
 
@@ -45,6 +47,8 @@ TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   ASSERT_NE(program.SettingsDialog(), nullptr);
   EXPECT_EQ(program.SettingsDialog()->windowTitle(), "環境設定");
   ASSERT_NE(program.Help(), nullptr);
+  ASSERT_NE(program.Telegrams(), nullptr);
+  EXPECT_TRUE(program.Telegrams()->ListenerError().isEmpty());
   // The month deletion window presets from the main window's week strip.
   TForm9* form9 = program.MonthDeletion();
   ASSERT_NE(form9, nullptr);

@@ -64,6 +64,7 @@ class ModifyOverviewProgramTest : public ::testing::Test {
     options.ui = &ui_;
     options.single_instance = false;
     options.tray_icon = false;
+    options.telegram_port = "0";  // any free port
     auto program = std::make_unique<ClientProgram>(options);
     EXPECT_TRUE(program->Start());
     TForm1* form1 = program->MainWindow();
