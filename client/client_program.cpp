@@ -8,7 +8,9 @@
 #include "client/entry_input_dialog.h"
 #include "client/help_window.h"
 #include "client/main_window.h"
+#include "client/modify_dialog.h"
 #include "client/month_deletion_dialog.h"
+#include "client/month_overview_dialog.h"
 #include "client/settings_dialog.h"
 #include "client/telegram_form.h"
 #include "client/user_directory_dialog.h"
@@ -40,17 +42,19 @@ bool ClientProgram::Start() {
     if (!single_instance_->Check()) return false;
   }
 
-  // The remaining windows in their order. The modification dialog (TForm3)
-  // comes after the entry input and the month overview (TForm5) after the
-  // user directory; each binds its TForm1 hook.
+  // The remaining windows in their order; each binds its TForm1 hook.
   form2_ = new TForm2(form1_->Views(), form1_->Reloader(), form1_->Settings(),
                       loop_, options_.folder, ui, form1_.get());
   form2_->Logic().SendUpdateNotice = [this] { form1_->SendUpdateNotice(); };
   form1_->SetEntryDialogOpener(
       [this](int month, int day) { form2_->OpenForDay(month, day); });
+  form3_ = new TForm3(options_.folder, ui, form1_.get());
   about_ = new TOKBottomDlg(form1_.get());
   form4_ = new TForm4(options_.folder, ui, form1_.get());
+  form5_ = new TForm5(options_.folder, ui, form1_.get());
   form6_ = new TForm6(options_.folder, ui, form1_.get());
+  BindModifyDialog();
+  BindMonthOverview();
   form9_ = new TForm9(form1_->Maintenance(), ui, form1_.get());
   TelegramFormOptions telegram_options;
   telegram_options.listen_port = options_.telegram_port;
@@ -99,6 +103,37 @@ bool ClientProgram::Start() {
     }
   });
   return true;
+}
+
+void ClientProgram::BindModifyDialog() {
+  TForm1* form1 = form1_.get();
+  TForm3* form3 = form3_;
+  form3->OnReloadWeekStrip = [form1] { form1->Reloader().ReloadWeekStrip(); };
+  form3->OnSendUpdateNotice = [form1] { form1->SendUpdateNotice(); };
+  form1->SetModifyDialogOpener([form1, form3] {
+    if (form1->WindowClosing()) return;
+    const TWeeklyCalendar& week = form1->WeekStrip();
+    form3->OpenForDay(week.Month(), week.Day());
+  });
+  form1->AddBroadcastListener(
+      [form3](const LineList& lines) { form3->ReplaceFullList(lines); });
+}
+
+void ClientProgram::BindMonthOverview() {
+  TForm1* form1 = form1_.get();
+  TForm5* form5 = form5_;
+  TForm6* form6 = form6_;
+  form5->SetHolidayLaw(form1->HolidayLaw());
+  form1->AddHolidayLawListener(
+      [form5](THolidayLaw law) { form5->SetHolidayLaw(law); });
+  form1->AddBroadcastListener(
+      [form5](const LineList& lines) { form5->CopyList(lines); });
+  form5->OnOpenNote = [form6](int year, int month, int day) {
+    form6->OpenForDate(year, month, day);
+  };
+  form1->SetMonthOverviewOpener([form1, form5] {
+    if (!form1->WindowClosing()) form5->exec();
+  });
 }
 
 }  // namespace velta

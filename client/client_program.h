@@ -18,7 +18,9 @@ namespace velta {
 class HelpWindow;
 class TForm1;
 class TForm2;
+class TForm3;
 class TForm4;
+class TForm5;
 class TForm6;
 class TForm9;
 class TForm8;
@@ -57,7 +59,9 @@ class ClientProgram {
 
   TForm1* MainWindow() const { return form1_.get(); }
   TForm2* EntryInput() const { return form2_; }
+  TForm3* ModifyDialog() const { return form3_; }
   TForm4* UserDirectory() const { return form4_; }
+  TForm5* MonthOverview() const { return form5_; }
   TForm6* DetailNotes() const { return form6_; }
   TForm9* MonthDeletion() const { return form9_; }
   TForm8* Telegrams() const { return form8_; }
@@ -67,13 +71,20 @@ class ClientProgram {
   TIconTray* Tray() const { return tray_.get(); }
 
  private:
+  // The hooks of the modification dialog and the month overview on the
+  // main window.
+  void BindModifyDialog();
+  void BindMonthOverview();
+
   ClientOptions options_;
   QtEventLoop loop_;
   std::unique_ptr<TForm1> form1_;
   // Dialogs are children of the main window, destroyed with it.
   TForm2* form2_ = nullptr;
+  TForm3* form3_ = nullptr;
   TOKBottomDlg* about_ = nullptr;
   TForm4* form4_ = nullptr;
+  TForm5* form5_ = nullptr;
   TForm6* form6_ = nullptr;
   TForm9* form9_ = nullptr;
   TForm8* form8_ = nullptr;

@@ -40,6 +40,18 @@ LineList FilterMonth(LineList lines, int month, MonthFilter filter,
 
 }  // namespace
 
+std::string PadDateLine(std::string line) {
+  PadMonth(line);
+  PadDay(line);
+  return line;
+}
+
+std::string UnpadDateLine(std::string line) {
+  UnpadDay(line);
+  UnpadMonth(line);
+  return line;
+}
+
 std::string MonthKey(int month) {
   std::string key = month >= 0 && month <= 9 ? "0" : "";
   key += std::to_string(month);

@@ -44,6 +44,11 @@ void DeleteMonth(const std::filesystem::path& list_file, int month,
 void KeepOnlyMonth(const std::filesystem::path& list_file, int month,
                    FileSystem& file_system = FileSystem::Default());
 
+// The rules of PadDates and UnpadDates on one line, without any sorting:
+// PadDateLine("6,5,x") is "06,05,x" and UnpadDateLine("06,05,x") is "6,5,x".
+std::string PadDateLine(std::string line);
+std::string UnpadDateLine(std::string line);
+
 // The same steps on lines in memory.
 LineList PadDateLines(LineList lines, ListCollator& collator);
 LineList UnpadDateLines(LineList lines);

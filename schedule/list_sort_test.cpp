@@ -74,6 +74,27 @@ TEST(MonthFilterTest, MonthKeys) {
   EXPECT_EQ(MonthKey(0), "00");
 }
 
+TEST(OneLineTest, PadsAndUnpadsWithoutSorting) {
+  struct Case {
+    const char* in;
+    const char* padded;
+    const char* unpadded;
+  };
+  const Case kCases[] = {
+      {"6,5,x", "06,05,x", "6,5,x"},
+      {"06,05,x", "06,05,x", "6,5,x"},
+      {"6,05,x", "06,05,x", "6,05,x"},
+      {"10,1,x", "10,01,x", "10,1,x"},
+      {"12,20,x", "12,20,x", "12,20,x"},
+      {"6,5", "06,5", "6,5"},
+      {"", "", ""},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(PadDateLine(c.in), c.padded) << c.in;
+    EXPECT_EQ(UnpadDateLine(c.in), c.unpadded) << c.in;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The routines exactly as the passes are described: every pass reads the
 // whole file, changes lines at fixed 1-based byte positions, adds them to a
