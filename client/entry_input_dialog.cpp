@@ -14,26 +14,11 @@
 #include <QVBoxLayout>
 
 #include "client/settings_dialog.h"
+#include "client/shell_message_icon.h"
 #include "desktop/run_guarded.h"
 
 namespace velta {
 namespace {
-
-MessageIcon IconOf(ShellMessage kind) {
-  switch (kind) {
-    case ShellMessage::kInformation:
-      return MessageIcon::kInformation;
-    case ShellMessage::kWarning:
-      return MessageIcon::kWarning;
-    case ShellMessage::kQuestionOk:
-      return MessageIcon::kQuestion;
-    case ShellMessage::kError:
-      return MessageIcon::kError;
-    case ShellMessage::kPlain:
-      break;
-  }
-  return MessageIcon::kNone;
-}
 
 QString DayText(int month, int day) {
   return QStringLiteral("%1月%2日").arg(month).arg(day);

@@ -15,6 +15,7 @@
 #include "client/main_window_texts.h"
 #include "client/month_deletion_dialog.h"
 #include "client/settings_dialog.h"
+#include "client/shell_message_icon.h"
 #include "desktop/run_guarded.h"
 #include "desktop/window_hiding.h"
 
@@ -22,22 +23,6 @@ namespace velta {
 namespace {
 
 constexpr int kCloseRetryMs = 100;
-
-MessageIcon IconOf(ShellMessage kind) {
-  switch (kind) {
-    case ShellMessage::kInformation:
-      return MessageIcon::kInformation;
-    case ShellMessage::kWarning:
-      return MessageIcon::kWarning;
-    case ShellMessage::kQuestionOk:
-      return MessageIcon::kQuestion;
-    case ShellMessage::kError:
-      return MessageIcon::kError;
-    case ShellMessage::kPlain:
-      break;
-  }
-  return MessageIcon::kNone;
-}
 
 }  // namespace
 

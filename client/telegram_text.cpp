@@ -46,15 +46,6 @@ std::string ComposeMemberTelegram(const TimeOfDay& time,
   return telegram;
 }
 
-std::string ComposeServerTelegram(const TimeOfDay& time,
-                                  std::string_view text) {
-  std::string telegram = FormatLongTime(time);
-  telegram += " サーバーから ";
-  telegram.append(text);
-  telegram += " とのことです";
-  return telegram;
-}
-
 bool IsBlankTelegram(std::string_view utf8) {
   static constexpr std::string_view kIdeographicSpace = "\u3000";
   std::size_t i = 0;

@@ -39,10 +39,6 @@ std::string ComposeMemberTelegram(const TimeOfDay& time,
                                   std::string_view host_name,
                                   std::string_view text);
 
-// A notice of the server program, in UTF-8:
-// "17:00:00 サーバーから 停電 とのことです".
-std::string ComposeServerTelegram(const TimeOfDay& time, std::string_view text);
-
 // True when `utf8` holds nothing but blanks (half-width or full-width
 // spaces, tabs, line ends): such a message is not sent.
 bool IsBlankTelegram(std::string_view utf8);

@@ -7,11 +7,10 @@
 namespace velta {
 namespace {
 
-TEST(TelegramTextTest, ComposesTheThreeForms) {
+TEST(TelegramTextTest, ComposesTheMemberForms) {
   struct Case {
     const char* name;
     TimeOfDay time;
-    bool server;
     const char* own_name;
     const char* text;
     const char* expected;
@@ -19,39 +18,28 @@ TEST(TelegramTextTest, ComposesTheThreeForms) {
   const Case kCases[] = {
       {"own-name",
        {9, 5, 7},
-       false,
        "山田",
        "会議室へ",
        "9:05:07 山田 さんから 会議室へ とのことです"},
       {"host-name-without-own-name",
        {9, 5, 7},
-       false,
        "",
        "会議室へ",
        "9:05:07 pc01 さんから 会議室へとのことです"},
-      {"server-notice",
-       {17, 0, 0},
-       true,
-       "",
-       "停電",
-       "17:00:00 サーバーから 停電 とのことです"},
       {"midnight",
        {0, 0, 0},
-       false,
        "abe",
        "x",
        "0:00:00 abe さんから x とのことです"},
       {"two-digit-hour",
        {23, 59, 59},
-       true,
        "",
        "y",
-       "23:59:59 サーバーから y とのことです"},
+       "23:59:59 pc01 さんから yとのことです"},
   };
   for (const Case& c : kCases) {
     const std::string composed =
-        c.server ? ComposeServerTelegram(c.time, c.text)
-                 : ComposeMemberTelegram(c.time, c.own_name, "pc01", c.text);
+        ComposeMemberTelegram(c.time, c.own_name, "pc01", c.text);
     EXPECT_EQ(composed, c.expected) << c.name;
   }
 }
