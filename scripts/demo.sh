@@ -157,6 +157,11 @@ runtime="$demo/runtime"
 mkdir -p "$runtime"
 chmod 700 "$runtime"
 
+# The views take weekday names and the time format from the locale; an office
+# runs a Japanese desktop, so the demo shows what it would see there.
+client_lang=${VELTA_DEMO_LANG:-ja_JP.UTF-8}
+
 echo "demo: velta を起動します (終了するとサーバーも止まります)"
 (cd "$shared" && XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$runtime" \
+  LANG="$client_lang" LC_ALL= \
   exec "$client_bin" --dir "$shared") || true
