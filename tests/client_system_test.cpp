@@ -97,23 +97,34 @@ bool Holds(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(ClientSystemTest, EntryAndChangeTravelThroughTheRealServer) {
-  TempFolder shared;
-  WriteBytes(shared / "velta.lst",
-             EncodeCp932("9,22,山田年休\r\n9,30,佐藤出張\r\n"));
-  WriteBytes(shared / "user.dat", EncodeCp932("山田\r\n佐藤\r\n鈴木\r\n"));
-  WriteBytes(shared / "addr.dat", "pc01\r\n127.0.0.1\r\npc03\r\n");
-  const std::string port = std::to_string(UnusedPort());
-  ChildProcess server({VELTSRV_PATH, "--headless", port, "総務"},
-                      shared.path());
-  ASSERT_TRUE(server.WaitForLine("  port: " + port + " 番で待機中です"))
-      << server.Err();
+// A shared folder with two lines and three members, and the real server
+// listening for it.
+class ClientSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(shared_ / "velta.lst",
+               EncodeCp932("9,22,山田年休\r\n9,30,佐藤出張\r\n"));
+    WriteBytes(shared_ / "user.dat", EncodeCp932("山田\r\n佐藤\r\n鈴木\r\n"));
+    WriteBytes(shared_ / "addr.dat", "pc01\r\n127.0.0.1\r\npc03\r\n");
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{VELTSRV_PATH, "--headless", port_, "総務"},
+        shared_.path());
+    ASSERT_TRUE(server_->WaitForLine("  port: " + port_ + " 番で待機中です"))
+        << server_->Err();
+  }
 
-  ClientProcess a(shared.path(), port, "佐藤");
-  ClientProcess b(shared.path(), port, "山田");
+  TempFolder shared_;
+  const std::string port_ = std::to_string(UnusedPort());
+  // Declared after `shared_`, so ended before the folder goes.
+  std::unique_ptr<ChildProcess> server_;
+};
+
+TEST_F(ClientSystemTest, EntryAndChangeTravelThroughTheRealServer) {
+  ClientProcess a(shared_.path(), port_, "佐藤");
+  ClientProcess b(shared_.path(), port_, "山田");
   ASSERT_TRUE(a.Do("wait-login"));
   ASSERT_TRUE(b.Do("wait-login"));
-  ASSERT_TRUE(server.WaitForLine("現在 2 台接続されています"));
+  ASSERT_TRUE(server_->WaitForLine("現在 2 台接続されています"));
 
   // A double-clicks 24 September, picks 佐藤, "年休" and "反映".
   ASSERT_TRUE(a.Do("goto 2026 9 1"));
@@ -127,7 +138,7 @@ TEST(ClientSystemTest, EntryAndChangeTravelThroughTheRealServer) {
   EXPECT_THAT(dump, Contains("date 2026 9 24"));
   EXPECT_THAT(dump,
               Contains(AllOf(StartsWith("daytext "), HasSubstr("佐藤年休"))));
-  EXPECT_EQ(ReadBytes(shared / "velta.lst"),
+  EXPECT_EQ(ReadBytes(shared_ / "velta.lst"),
             EncodeCp932("9,22,山田年休\r\n9,24,佐藤年休\r\n9,30,佐藤出張\r\n"));
 
   // A changes the line in 修正画面; B's views follow.
@@ -138,7 +149,7 @@ TEST(ClientSystemTest, EntryAndChangeTravelThroughTheRealServer) {
   EXPECT_THAT(dump, Contains("day 9,24,佐藤午前出張"));
   EXPECT_THAT(dump, Not(Contains("week 9,24,佐藤年休")));
   EXPECT_EQ(
-      ReadBytes(shared / "velta.lst"),
+      ReadBytes(shared_ / "velta.lst"),
       EncodeCp932("9,22,山田年休\r\n9,24,佐藤午前出張\r\n9,30,佐藤出張\r\n"));
 
   // Nobody saw a message box on the way.
@@ -148,8 +159,19 @@ TEST(ClientSystemTest, EntryAndChangeTravelThroughTheRealServer) {
     EXPECT_TRUE(client->Do("quit"));
     EXPECT_EQ(client->Process().WaitForExit(), 0) << client->Process().Err();
   }
-  server.Signal(SIGTERM);
-  EXPECT_EQ(server.WaitForExit(), 0) << server.Err();
+  server_->Signal(SIGTERM);
+  EXPECT_EQ(server_->WaitForExit(), 0) << server_->Err();
+}
+
+TEST_F(ClientSystemTest, ClientsEndWithAMessageWhenTheServerEnds) {
+  ClientProcess a(shared_.path(), port_, "佐藤");
+  ASSERT_TRUE(a.Do("wait-login"));
+  server_->Signal(SIGTERM);
+  EXPECT_EQ(server_->WaitForExit(), 0) << server_->Err();
+  // The client says so and ends by itself, cleanly.
+  EXPECT_EQ(a.Process().WaitForExit(), 0) << a.Process().Err();
+  EXPECT_THAT(a.Process().OutLines(),
+              Contains("shown サーバーエラーです。クローズします"));
 }
 
 }  // namespace

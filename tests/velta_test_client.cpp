@@ -20,7 +20,8 @@
 //                         every message box shown so far
 //   telegram-port         prints "port <n>", where telegrams are received
 //   quit                  ends the program
-// Boxes are answered by a scripted platform (questions No), never block.
+// Boxes are answered by a scripted platform (questions No), never block;
+// each one is also printed as "shown <text>" when it would open.
 #include <unistd.h>
 
 #include <QAction>
@@ -289,6 +290,9 @@ int main(int argc, char* argv[]) {
   // The settings file of the real program, "PelmotApp/velta.ini".
   velta::IniSettingsStore store(velta::ProgramSettingsPath("velta"));
   velta::FakePlatformUi ui;
+  ui.on_shown = [](const velta::FakePlatformUi::Shown& shown) {
+    velta::Say("shown " + shown.text.toStdString());
+  };
   velta::ClientOptions options;
   options.folder = velta::PathFromQString(QDir::currentPath());
   options.store = &store;
