@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <QDeadlineTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -75,16 +74,6 @@ class ClientProcess {
     return ::testing::AssertionFailure()
            << command << ": " << ::testing::PrintToString(answer);
   }
-  // Asks for "dump" until its lines satisfy `done` or ten seconds pass;
-  // returns the last dump.
-  template <typename Condition>
-  Lines DumpUntil(Condition done) {
-    QDeadlineTimer deadline(10000);
-    Lines dump = Ask("dump");
-    while (!done(dump) && !deadline.hasExpired()) dump = Ask("dump");
-    return dump;
-  }
-
   ChildProcess& Process() { return *process_; }
 
  private:
@@ -92,10 +81,6 @@ class ClientProcess {
   TempFolder runtime_;
   std::unique_ptr<ChildProcess> process_;
 };
-
-bool Holds(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // A shared folder with two lines and three members, and the real server
 // listening for it.
@@ -130,9 +115,8 @@ TEST_F(ClientSystemTest, EntryAndChangeTravelThroughTheRealServer) {
   ASSERT_TRUE(a.Do("goto 2026 9 1"));
   ASSERT_TRUE(a.Do("add 9 24 佐藤 年休"));
   ASSERT_TRUE(b.Do("goto 2026 9 24"));
-  Lines dump = b.DumpUntil([](const Lines& d) {
-    return Holds(d, "week 9,24,佐藤年休") && Holds(d, "day 9,24,佐藤年休");
-  });
+  ASSERT_TRUE(b.Do("wait-for week 9,24,佐藤年休"));
+  Lines dump = b.Ask("wait-for day 9,24,佐藤年休");
   EXPECT_THAT(dump, Contains("week 9,24,佐藤年休"));
   EXPECT_THAT(dump, Contains("day 9,24,佐藤年休"));
   EXPECT_THAT(dump, Contains("date 2026 9 24"));
@@ -143,8 +127,7 @@ TEST_F(ClientSystemTest, EntryAndChangeTravelThroughTheRealServer) {
 
   // A changes the line in 修正画面; B's views follow.
   ASSERT_TRUE(a.Do("modify 9 24 0 9,24,佐藤午前出張"));
-  dump = b.DumpUntil(
-      [](const Lines& d) { return Holds(d, "day 9,24,佐藤午前出張"); });
+  dump = b.Ask("wait-for day 9,24,佐藤午前出張");
   EXPECT_THAT(dump, Contains("week 9,24,佐藤午前出張"));
   EXPECT_THAT(dump, Contains("day 9,24,佐藤午前出張"));
   EXPECT_THAT(dump, Not(Contains("week 9,24,佐藤年休")));

@@ -18,6 +18,8 @@
 //                         and the day view, "daytext <text>" for the day
 //                         view's day, "status <text>" and "box <text>" for
 //                         every message box shown so far
+//   wait-for LINE         steps the event loop until "dump" would print
+//                         LINE (ten seconds at most), then prints the dump
 //   telegram-port         prints "port <n>", where telegrams are received
 //   quit                  ends the program
 // Boxes are answered by a scripted platform (questions No), never block;
@@ -35,12 +37,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/client_program.h"
 #include "client/entry_input_dialog.h"
@@ -85,6 +90,7 @@ class RemoteControl {
   void Read() {
     char buffer[4096];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       input_.setEnabled(false);
       QApplication::quit();
@@ -125,8 +131,12 @@ class RemoteControl {
     in >> verb;
     TForm1& form = *program_.MainWindow();
     if (verb == "wait-login") {
-      const bool logged_in = StepUntil(
-          [&] { return form.StatusText(0).endsWith(kLoggedInSuffix); });
+      // Up to fifteen seconds: a sanitizer build starts slowly.
+      bool logged_in = false;
+      for (int i = 0; i < 3 && !logged_in; ++i) {
+        logged_in = StepUntil(
+            [&] { return form.StatusText(0).endsWith(kLoggedInSuffix); });
+      }
       return logged_in ? ""
                        : "not logged in: " + form.StatusText(0).toStdString();
     }
@@ -153,8 +163,13 @@ class RemoteControl {
       return Modify(month, day, row, line);
     }
     if (verb == "dump") {
-      Dump();
+      for (const std::string& line : DumpLines()) Say(line);
       return "";
+    }
+    if (verb == "wait-for") {
+      std::string line;
+      if (!std::getline(in >> std::ws, line)) return "usage: wait-for LINE";
+      return WaitFor(line);
     }
     if (verb == "telegram-port") {
       Say("port " + program_.Telegrams()->Listener().LocalPort());
@@ -239,22 +254,41 @@ class RemoteControl {
     return *error;
   }
 
-  void Dump() {
+  // What "dump" prints.
+  std::vector<std::string> DumpLines() {
     TForm1& form = *program_.MainWindow();
     const TDailyCalendar& day_view = form.DayView();
-    Say("date " + std::to_string(day_view.Year()) + " " +
-        std::to_string(day_view.Month()) + " " +
-        std::to_string(day_view.Day()));
+    std::vector<std::string> lines;
+    lines.push_back("date " + std::to_string(day_view.Year()) + " " +
+                    std::to_string(day_view.Month()) + " " +
+                    std::to_string(day_view.Day()));
     for (const std::string& line : form.WeekStrip().SpecialDayList()) {
-      Say("week " + ToDisplayText(line));
+      lines.push_back("week " + ToDisplayText(line));
     }
     for (const std::string& line : day_view.SpecialDayList()) {
-      Say("day " + ToDisplayText(line));
+      lines.push_back("day " + ToDisplayText(line));
     }
-    Say("daytext " + ToDisplayText(day_view.GetDayText(
-                         day_view.Year(), day_view.Month(), day_view.Day())));
-    Say("status " + form.StatusText(0).toStdString());
-    for (const QString& text : ui_.Texts()) Say("box " + text.toStdString());
+    lines.push_back("daytext " +
+                    ToDisplayText(day_view.GetDayText(
+                        day_view.Year(), day_view.Month(), day_view.Day())));
+    lines.push_back("status " + form.StatusText(0).toStdString());
+    for (const QString& text : ui_.Texts()) {
+      lines.push_back("box " + text.toStdString());
+    }
+    return lines;
+  }
+
+  // Steps the event loop until the dump holds `line` (ten seconds at most),
+  // then prints the dump.
+  std::string WaitFor(const std::string& line) {
+    std::vector<std::string> dump;
+    auto holds = [&] {
+      dump = DumpLines();
+      return std::find(dump.begin(), dump.end(), line) != dump.end();
+    };
+    const bool held = StepUntil(holds) || StepUntil(holds);
+    for (const std::string& l : dump) Say(l);
+    return held ? "" : "never shown: " + line;
   }
 
   ClientProgram& program_;
