@@ -28,9 +28,11 @@
 namespace velta {
 namespace {
 
+using testing::CellCentre;
 using testing::ReadBytes;
 using testing::StepUntil;
 using testing::TempFolder;
+using testing::WhenShown;
 using testing::WriteBytes;
 
 // The server's handling of an update notice: "velta.tmp" becomes
@@ -81,30 +83,6 @@ struct Client {
   std::unique_ptr<ClientProgram> program;
 };
 
-// Runs `act` once `dialog` is open (inside its modal loop).
-void WhenShown(QWidget* dialog, std::function<void()> act) {
-  QTimer::singleShot(10, dialog, [dialog, act] {
-    if (dialog->isVisible()) {
-      act();
-    } else {
-      WhenShown(dialog, act);
-    }
-  });
-}
-
-// The centre of the month view's cell that shows `julius`.
-QPoint CellCentre(const TMonthlyCalendar& month, int32_t julius) {
-  for (int row = 1; row < month.RowCount(); ++row) {
-    for (int column = 0; column < 7; ++column) {
-      if (month.CellDay(column, row) != julius) continue;
-      const TRect rect = month.CellRect(column, row);
-      return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    }
-  }
-  ADD_FAILURE() << "day not shown";
-  return {};
-}
-
 TEST(EntryRoadTest, AnEntryMadeOnOneClientReachesTheOtherAndTheSortedList) {
   TempFolder folder;
   WriteBytes(folder / "velta.lst",
@@ -134,9 +112,10 @@ TEST(EntryRoadTest, AnEntryMadeOnOneClientReachesTheOtherAndTheSortedList) {
     QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"),
                       Qt::LeftButton);
   });
-  QTest::mouseDClick(
-      a.Form().MonthlyCalendar1(), Qt::LeftButton, {},
-      CellCentre(a.Form().MonthView(), DateToJulius(2026, 9, 24)));
+  const std::optional<QPoint> cell =
+      CellCentre(a.Form().MonthView(), DateToJulius(2026, 9, 24));
+  ASSERT_TRUE(cell.has_value());
+  QTest::mouseDClick(a.Form().MonthlyCalendar1(), Qt::LeftButton, {}, *cell);
   EXPECT_FALSE(dialog->isVisible());
 
   const std::string line = ToFileText("9,24,佐藤年休");

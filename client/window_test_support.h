@@ -4,7 +4,14 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPoint>
+#include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "calendar/monthly_calendar.h"
 
 namespace velta::testing {
 
@@ -24,6 +31,33 @@ inline void SaveScreenshot(QWidget* window, const char* file) {
   if (dir.isEmpty()) return;
   QDir().mkpath(dir);
   window->grab().save(QDir(dir).filePath(file));
+}
+
+// Runs `act` once `dialog` is open (inside its modal loop); gives up when it
+// has not opened within about five seconds.
+inline void WhenShown(QWidget* dialog, std::function<void()> act,
+                      int tries_left = 500) {
+  QTimer::singleShot(10, dialog, [dialog, act, tries_left] {
+    if (dialog->isVisible()) {
+      act();
+    } else if (tries_left > 0) {
+      WhenShown(dialog, act, tries_left - 1);
+    }
+  });
+}
+
+// The centre of the month view's cell that shows `julius`; nothing when the
+// day is not shown.
+inline std::optional<QPoint> CellCentre(const TMonthlyCalendar& month,
+                                        int32_t julius) {
+  for (int row = 1; row < month.RowCount(); ++row) {
+    for (int column = 0; column < 7; ++column) {
+      if (month.CellDay(column, row) != julius) continue;
+      const TRect rect = month.CellRect(column, row);
+      return QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace velta::testing

@@ -15,7 +15,7 @@
 
 #include "net/testing/net_test_support.h"
 #include "schedule/cp932.h"
-#include "tests/server_process.h"
+#include "tests/child_process.h"
 
 namespace velta {
 namespace {

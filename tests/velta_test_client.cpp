@@ -1,0 +1,343 @@
+// velta_test_client: the client program, started as client/main.cpp starts
+// it, with a line remote control on standard input for the system tests.
+//
+//   velta_test_client [--dir PATH] [--telegram-port PORT]
+//
+// Commands, one a line; each answer ends with a line "ok" or "error <why>":
+//   wait-login            waits until the main window says it is logged in
+//   goto Y M D            shows day Y/M/D in the month view (and so in the
+//                         week strip and the day view)
+//   add M D NAME WORD     double-clicks day M/D of the shown year in the month
+//                         view; in the entry window picks member NAME,
+//                         presses the quick-fill button WORD and "反映"
+//   modify M D ROW LINE   opens "修正(&S)" on day M/D of the shown year,
+//                         selects row ROW (from 0), presses "修正", types
+//                         LINE, presses "修正反映" and "終了"
+//   dump                  prints "date Y M D" of the day view, "week <line>"
+//                         and "day <line>" for the lists of the week strip
+//                         and the day view, "daytext <text>" for the day
+//                         view's day, "status <text>" and "box <text>" for
+//                         every message box shown so far
+//   wait-for LINE         steps the event loop until "dump" would print
+//                         LINE (ten seconds at most), then prints the dump
+//   telegram-port         prints "port <n>", where telegrams are received
+//   quit                  ends the program
+// Boxes are answered by a scripted platform (questions No), never block;
+// each one is also printed as "shown <text>" when it would open.
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/client_program.h"
+#include "client/entry_input_dialog.h"
+#include "client/field_text.h"
+#include "client/ini_settings_store.h"
+#include "client/list_maintenance_commands.h"
+#include "client/main_window.h"
+#include "client/main_window_texts.h"
+#include "client/modify_dialog.h"
+#include "client/telegram_form.h"
+#include "client/window_test_support.h"
+#include "desktop/fake_platform_ui.h"
+#include "desktop/font_substitution.h"
+
+namespace velta {
+namespace {
+
+using testing::CellCentre;
+using testing::StepUntil;
+using testing::WhenShown;
+
+// One line of output; line breaks inside `text` are shown as "|".
+void Say(const std::string& text) {
+  std::string line = text;
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = '|';
+  }
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+class RemoteControl {
+ public:
+  RemoteControl(ClientProgram& program, FakePlatformUi& ui)
+      : program_(program),
+        ui_(ui),
+        input_(STDIN_FILENO, QSocketNotifier::Read) {
+    QObject::connect(&input_, &QSocketNotifier::activated, [this] { Read(); });
+  }
+
+ private:
+  void Read() {
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      input_.setEnabled(false);
+      QApplication::quit();
+      return;
+    }
+    partial_.append(buffer, static_cast<std::size_t>(n));
+    std::size_t end;
+    while ((end = partial_.find('\n')) != std::string::npos) {
+      pending_.push_back(partial_.substr(0, end));
+      partial_.erase(0, end + 1);
+    }
+    // Commands run outside the notifier, and one at a time: a command that
+    // opens a modal window nests the event loop.
+    input_.setEnabled(false);
+    QTimer::singleShot(0, [this] { RunPending(); });
+  }
+
+  void RunPending() {
+    while (!pending_.empty()) {
+      const std::string command = pending_.front();
+      pending_.pop_front();
+      std::string error;
+      try {
+        error = Run(command);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      Say(error.empty() ? "ok" : "error " + error);
+      if (quitting_) return;
+    }
+    input_.setEnabled(true);
+  }
+
+  // Runs one command; the reason it failed, or empty.
+  std::string Run(const std::string& command) {
+    std::istringstream in(command);
+    std::string verb;
+    in >> verb;
+    TForm1& form = *program_.MainWindow();
+    if (verb == "wait-login") {
+      // Up to fifteen seconds: a sanitizer build starts slowly.
+      bool logged_in = false;
+      for (int i = 0; i < 3 && !logged_in; ++i) {
+        logged_in = StepUntil(
+            [&] { return form.StatusText(0).endsWith(kLoggedInSuffix); });
+      }
+      return logged_in ? ""
+                       : "not logged in: " + form.StatusText(0).toStdString();
+    }
+    if (verb == "goto") {
+      int year = 0, month = 0, day = 0;
+      if (!(in >> year >> month >> day)) return "usage: goto Y M D";
+      form.MonthView().SetDate(year, month, day);
+      return "";
+    }
+    if (verb == "add") {
+      int month = 0, day = 0;
+      std::string name, word;
+      if (!(in >> month >> day >> name >> word)) {
+        return "usage: add M D NAME WORD";
+      }
+      return Add(month, day, name, word);
+    }
+    if (verb == "modify") {
+      int month = 0, day = 0, row = 0;
+      std::string line;
+      if (!(in >> month >> day >> row) || !std::getline(in >> std::ws, line)) {
+        return "usage: modify M D ROW LINE";
+      }
+      return Modify(month, day, row, line);
+    }
+    if (verb == "dump") {
+      for (const std::string& line : DumpLines()) Say(line);
+      return "";
+    }
+    if (verb == "wait-for") {
+      std::string line;
+      if (!std::getline(in >> std::ws, line)) return "usage: wait-for LINE";
+      return WaitFor(line);
+    }
+    if (verb == "telegram-port") {
+      Say("port " + program_.Telegrams()->Listener().LocalPort());
+      return "";
+    }
+    if (verb == "quit") {
+      quitting_ = true;
+      QTimer::singleShot(0, [] { QApplication::quit(); });
+      return "";
+    }
+    return "unknown command: " + command;
+  }
+
+  std::string Add(int month, int day, const std::string& name,
+                  const std::string& word) {
+    TForm1& form = *program_.MainWindow();
+    TMonthlyCalendar& view = form.MonthView();
+    const int year = view.Year();
+    view.SetDate(year, month, 1);
+    const std::optional<QPoint> cell =
+        CellCentre(view, DateToJulius(year, month, day));
+    if (!cell) return "day not shown";
+    TForm2* dialog = program_.EntryInput();
+    // Shared with the step that runs inside the window, which may come late.
+    auto error = std::make_shared<std::string>("the entry window did not open");
+    WhenShown(dialog, [dialog, error, name, word] {
+      auto* member = dialog->findChild<QComboBox*>("ComboBox1");
+      const int index = member->findText(QString::fromStdString(name));
+      QToolButton* fill = nullptr;
+      for (auto* button : dialog->findChildren<QToolButton*>()) {
+        if (button->text().toStdString() == word) fill = button;
+      }
+      if (index < 0 || fill == nullptr) {
+        *error = index < 0 ? "no member " + name : "no quick-fill " + word;
+        dialog->reject();
+        return;
+      }
+      member->setCurrentIndex(index);
+      QTest::mouseClick(fill, Qt::LeftButton);
+      QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"),
+                        Qt::LeftButton);
+      *error = dialog->isVisible() ? "the entry window stayed open" : "";
+      if (dialog->isVisible()) dialog->reject();
+    });
+    QTest::mouseDClick(form.MonthlyCalendar1(), Qt::LeftButton, {}, *cell);
+    return *error;
+  }
+
+  std::string Modify(int month, int day, int row, const std::string& line) {
+    TForm1& form = *program_.MainWindow();
+    form.MonthView().SetDate(form.MonthView().Year(), month, day);
+    QAction* command = nullptr;
+    for (QAction* action : form.findChildren<QAction*>()) {
+      if (action->text() == QStringLiteral("修正(&S)")) command = action;
+    }
+    if (command == nullptr || !command->isEnabled()) return "no 修正 command";
+    TForm3* dialog = program_.ModifyDialog();
+    auto error =
+        std::make_shared<std::string>("the modification window did not open");
+    WhenShown(dialog, [dialog, error, row, line] {
+      auto* list = dialog->findChild<QListWidget*>("ListBox1");
+      if (row < 0 || row >= list->count()) {
+        *error = "no row " + std::to_string(row);
+        dialog->reject();
+        return;
+      }
+      QListWidgetItem* item = list->item(row);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                        list->visualItemRect(item).center());
+      QTest::mouseClick(dialog->findChild<QPushButton*>("Button2"),
+                        Qt::LeftButton);
+      auto* edit = dialog->findChild<QLineEdit*>("Edit1");
+      edit->setText(QString::fromStdString(line));
+      QTest::mouseClick(dialog->findChild<QPushButton*>("Button3"),
+                        Qt::LeftButton);
+      QTest::mouseClick(dialog->findChild<QPushButton*>("Button4"),
+                        Qt::LeftButton);
+      *error = dialog->isVisible() ? "the modification window stayed open" : "";
+      if (dialog->isVisible()) dialog->reject();
+    });
+    command->trigger();
+    return *error;
+  }
+
+  // What "dump" prints.
+  std::vector<std::string> DumpLines() {
+    TForm1& form = *program_.MainWindow();
+    const TDailyCalendar& day_view = form.DayView();
+    std::vector<std::string> lines;
+    lines.push_back("date " + std::to_string(day_view.Year()) + " " +
+                    std::to_string(day_view.Month()) + " " +
+                    std::to_string(day_view.Day()));
+    for (const std::string& line : form.WeekStrip().SpecialDayList()) {
+      lines.push_back("week " + ToDisplayText(line));
+    }
+    for (const std::string& line : day_view.SpecialDayList()) {
+      lines.push_back("day " + ToDisplayText(line));
+    }
+    lines.push_back("daytext " +
+                    ToDisplayText(day_view.GetDayText(
+                        day_view.Year(), day_view.Month(), day_view.Day())));
+    lines.push_back("status " + form.StatusText(0).toStdString());
+    for (const QString& text : ui_.Texts()) {
+      lines.push_back("box " + text.toStdString());
+    }
+    return lines;
+  }
+
+  // Steps the event loop until the dump holds `line` (ten seconds at most),
+  // then prints the dump.
+  std::string WaitFor(const std::string& line) {
+    std::vector<std::string> dump;
+    auto holds = [&] {
+      dump = DumpLines();
+      return std::find(dump.begin(), dump.end(), line) != dump.end();
+    };
+    const bool held = StepUntil(holds) || StepUntil(holds);
+    for (const std::string& l : dump) Say(l);
+    return held ? "" : "never shown: " + line;
+  }
+
+  ClientProgram& program_;
+  FakePlatformUi& ui_;
+  QSocketNotifier input_;
+  std::string partial_;
+  std::deque<std::string> pending_;
+  bool quitting_ = false;
+};
+
+}  // namespace
+}  // namespace velta
+
+int main(int argc, char* argv[]) {
+  QString folder = QDir::currentPath();
+  std::string telegram_port = "0";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--dir") {
+      folder = QString::fromLocal8Bit(argv[i + 1]);
+    } else if (option == "--telegram-port") {
+      telegram_port = argv[i + 1];
+    }
+  }
+  QDir::setCurrent(folder);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("velta");
+  QApplication::setOrganizationName("PelmotApp");
+  QApplication::setQuitOnLastWindowClosed(false);
+  velta::InstallFontSubstitutions();
+
+  // The settings file of the real program, "PelmotApp/velta.ini".
+  velta::IniSettingsStore store(velta::ProgramSettingsPath("velta"));
+  velta::FakePlatformUi ui;
+  ui.on_shown = [](const velta::FakePlatformUi::Shown& shown) {
+    velta::Say("shown " + shown.text.toStdString());
+  };
+  velta::ClientOptions options;
+  options.folder = velta::PathFromQString(QDir::currentPath());
+  options.store = &store;
+  options.ui = &ui;
+  options.telegram_port = telegram_port;
+  velta::ClientProgram program(options);
+  if (!program.Start()) {
+    std::fprintf(stderr, "velta_test_client: another copy runs\n");
+    return 3;
+  }
+  program.MainWindow()->OnClosed = [] { QApplication::quit(); };
+  velta::RemoteControl remote(program, ui);
+  return QApplication::exec();
+}
