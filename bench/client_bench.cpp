@@ -93,7 +93,10 @@ void BM_BroadcastReload(benchmark::State& state) {
   }
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_BroadcastReload)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BroadcastReload)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DayChange(benchmark::State& state) {
   Views views;
