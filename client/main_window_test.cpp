@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 
 #include "client/field_text.h"
 #include "client/main_window_texts.h"
@@ -147,15 +148,30 @@ TEST_F(MainWindowTest, ConnectingAndABroadcastReloadEveryCopy) {
   EXPECT_EQ(Form().DayView().SpecialDayList(), three);
 }
 
-TEST_F(MainWindowTest, PublishingAnEntryProposesItAndNotifiesTheServer) {
+TEST_F(MainWindowTest, ASentChangeIsCheckedAgainstTheNextLists) {
   Connect();
-  Form().PublishEntry(ToFileText("7,9,山田会議"));
-  ASSERT_TRUE(StepUntil([&] { return !received_.empty(); }));
-  EXPECT_EQ(received_, "a");
-  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"),
-            ToFileText("9,22,山田年休\r\n9,24,佐藤出張\r\n7,9,山田会議\r\n"));
-  EXPECT_EQ(Form().MonthView().SpecialDayList().size(), 3u);
-  EXPECT_EQ(Form().WeekStrip().SpecialDayList().size(), 2u);
+  Form().Tracker().SetWaitMs(1000);
+  const ListChange arrives = ListChange::Add(ToFileText("7,9,山田会議"));
+  const ListChange lost = ListChange::Add(ToFileText("7,10,山田年休"));
+  const LineList before = Form().MonthView().SpecialDayList();
+  Form().SendChange(arrives, before);
+  Form().SendChange(lost, before);
+  const std::string notices =
+      EncodeChangeNotice(arrives) + EncodeChangeNotice(lost);
+  ASSERT_TRUE(StepUntil([&] { return received_.size() >= notices.size(); }));
+  EXPECT_EQ(received_, notices);
+
+  // The broadcast shows the first change only.
+  WriteList({"9,22,山田年休", "7,9,山田会議"});
+  server_.SendText(accepted_[0], "x\r\n");
+  ASSERT_TRUE(StepUntil([&] { return Form().Tracker().Waiting() == 1; }));
+  ASSERT_TRUE(StepUntil([&] { return Form().Tracker().Waiting() == 0; }));
+  const QString lost_message = QString::fromStdString(
+      NotArrivedMessage("追加 7,10,山田年休"));
+  const std::vector<QString> texts = ui_.Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), lost_message), 1);
+  EXPECT_THAT(texts, ::testing::Not(Contains(QString::fromStdString(
+                               NotArrivedMessage("追加 7,9,山田会議")))));
 }
 
 TEST_F(MainWindowTest, TheServerGoingAwayEndsTheProgram) {
