@@ -1,5 +1,9 @@
 #include "client/user_directory_logic.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <utility>
 
@@ -14,6 +18,30 @@ UserDirectoryLogic::UserDirectoryLogic(std::filesystem::path folder,
     : folder_(std::move(folder)), file_system_(file_system) {}
 
 namespace {
+
+// Holds an advisory lock on the shared folder while this user's edits go
+// into the member files, so two members saving at the same moment take
+// turns instead of one writing over the other's fresh read. Where the
+// folder cannot be locked (a file system without locks) the save goes on
+// unlocked.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 // The first position holding the pair, if any.
 std::optional<size_t> Find(const MemberDirectory& directory,
@@ -75,6 +103,7 @@ bool UserDirectoryLogic::Delete(std::optional<size_t> selected) {
 
 void UserDirectoryLogic::Save() {
   if (edits_.empty()) return;
+  const FolderLock lock(folder_);
   MemberDirectory fresh;
   try {
     fresh.Load(folder_, file_system_);

@@ -21,7 +21,7 @@ TEST(ListChangeTest, EveryStepTravelsThroughItsText) {
   const std::string body = EncodeChangeBody(change);
   EXPECT_EQ(body, "+5,3,\x8e\x52\x93\x63\r\n-5,3,old\r\nD1\r\nK12\r\nR\r\n+\r\n");
   EXPECT_EQ(DecodeChangeBody(body), change);
-  EXPECT_EQ(EncodeChangeNotice(ListChange::Add("5,3,x")), "a:9\r\n+5,3,x\r\n");
+  EXPECT_EQ(EncodeChangeNotice(ListChange::Add("5,3,x")), "a:8\r\n+5,3,x\r\n");
 }
 
 TEST(ListChangeTest, RefusesBodiesThatAreNoSteps) {
@@ -66,7 +66,7 @@ TEST(NoticeAssemblerTest, TellsBareNoticesAndGarbageApart) {
   EXPECT_FALSE(assembler.TakeLoneNotice());
 
   // Bare notices before a notice with a change.
-  assembler.Append("aaa:9\r\n+5,3,x\r\n");
+  assembler.Append("aaa:8\r\n+5,3,x\r\n");
   EXPECT_EQ(assembler.Next(change), Result::kBare);
   EXPECT_EQ(assembler.Next(change), Result::kChange);
 

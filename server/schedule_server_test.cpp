@@ -306,13 +306,16 @@ TEST_F(ScheduleServerTest, ChangesApplyToTheCurrentListWhateverTmpHolds) {
   Send(a, EncodeChangeNotice(ListChange::Add("3,3,b")));
   Send(b, EncodeChangeNotice(modify));
   Send(b, EncodeChangeNotice(ListChange::Remove("7,7,gone")));
-  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 4; }));
-  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
-            "1,1,元日\r\n3,3,b\r\n6,1,a2\r\n");
+  // (Notices that arrive together make one update.)
+  const std::string both = "1,1,元日\r\n3,3,b\r\n6,1,a2\r\n";
+  ASSERT_TRUE(StepUntil(loop_, [&] {
+    return ReadFileBytes(folder_ / "velta.lst") == both;
+  }));
+  const int published = published_;
   // A line written into velta.lst by another program is not lost either.
   WriteFileBytes(folder_ / "velta.lst", "2,2,hand\r\n");
   Send(a, EncodeChangeNotice(ListChange::DeleteMonth(3)));
-  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 5; }));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 1; }));
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "2,2,hand\r\n");
 }
 
