@@ -1,5 +1,6 @@
 #include "client/change_tracker.h"
 
+#include <iterator>
 #include <utility>
 
 #include "client/field_text.h"

@@ -339,8 +339,9 @@ TEST_F(LinkedPeerTest, ThePeerGetsItsListPlusTheLineAndOneNotice) {
             FileText({"1,1,本社元日", "8,13,本社盆休", "7,9,山田会議"}));
   EXPECT_EQ(ReadBytes(peer_folder_ / "velta.lst"), peer_list);
   ASSERT_TRUE(StepUntil(loop_, [&] { return closed_ == 1; }));
-  EXPECT_THAT(Notices(), ElementsAre(EncodeChangeNotice(
-                             ListChange::Add(Sjis("7,9,山田会議")))));
+  EXPECT_THAT(
+      Notices(),
+      ElementsAre(EncodeChangeNotice(ListChange::Add(Sjis("7,9,山田会議")))));
   EXPECT_EQ(notices_, 1);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(logic_.PeerConnection().State(), ssClosed);

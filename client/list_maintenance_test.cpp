@@ -233,9 +233,10 @@ TEST_F(ListMaintenanceTest, MonthDeletionTable) {
     // The proposal for an older server; velta.lst is the server's.
     EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), c.result) << c.name;
     EXPECT_EQ(ReadBytes(ListFile()), kList) << c.name;
-    EXPECT_EQ(views_.sent, std::vector<ListChange>{
-                               c.keep ? ListChange::KeepOnlyMonth(c.month)
-                                      : ListChange::DeleteMonth(c.month)})
+    EXPECT_EQ(
+        views_.sent,
+        std::vector<ListChange>{c.keep ? ListChange::KeepOnlyMonth(c.month)
+                                       : ListChange::DeleteMonth(c.month)})
         << c.name;
   }
 }

@@ -274,8 +274,8 @@ void TForm1::BindViews() {
     for (const auto& listener : broadcast_listeners_) listener(lines);
   };
   tracker_.OnNotArrived = [this](const std::string& description) {
-    if (!closing_) ui_.Warning(this, QString::fromStdString(
-                                         NotArrivedMessage(description)));
+    if (!closing_)
+      ui_.Warning(this, QString::fromStdString(NotArrivedMessage(description)));
   };
   reloader_.OnMalformedLines = [this](const std::string& message) {
     ui_.Warning(this, QString::fromStdString(message));

@@ -166,12 +166,12 @@ TEST_F(MainWindowTest, ASentChangeIsCheckedAgainstTheNextLists) {
   server_.SendText(accepted_[0], "x\r\n");
   ASSERT_TRUE(StepUntil([&] { return Form().Tracker().Waiting() == 1; }));
   ASSERT_TRUE(StepUntil([&] { return Form().Tracker().Waiting() == 0; }));
-  const QString lost_message = QString::fromStdString(
-      NotArrivedMessage("追加 7,10,山田年休"));
+  const QString lost_message =
+      QString::fromStdString(NotArrivedMessage("追加 7,10,山田年休"));
   const std::vector<QString> texts = ui_.Texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), lost_message), 1);
   EXPECT_THAT(texts, ::testing::Not(Contains(QString::fromStdString(
-                               NotArrivedMessage("追加 7,9,山田会議")))));
+                         NotArrivedMessage("追加 7,9,山田会議")))));
 }
 
 TEST_F(MainWindowTest, TheServerGoingAwayEndsTheProgram) {

@@ -1,6 +1,7 @@
 #include "client/modify_dialog_logic.h"
 
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -216,8 +217,21 @@ void ModifyDialogLogic::Finish() {
     const ListChange change = std::exchange(pending_, {});
     const LineList before = base_;
     base_ = full_list_;
-    if (OnReloadWeekStrip) OnReloadWeekStrip();
+    // The change goes out even when the week strip cannot reload; that
+    // failure is raised afterwards.
+    std::exception_ptr reload_failure;
+    try {
+      if (OnReloadWeekStrip) OnReloadWeekStrip();
+    } catch (...) {
+      reload_failure = std::current_exception();
+    }
     if (OnSendChange) OnSendChange(change, before);
+    if (reload_failure) {
+      day_list_.clear();
+      selected_.reset();
+      position_.reset();
+      std::rethrow_exception(reload_failure);
+    }
   }
   day_list_.clear();
   selected_.reset();

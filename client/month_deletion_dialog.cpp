@@ -107,7 +107,8 @@ void TForm9::DeleteMonth() {
     views.send_change = send_change;
     delete_box_->interpretText();
     const int month = delete_box_->value();
-    if (!ui_.Question(this, QString::fromStdString(DeleteMonthQuestion(month)))) {
+    if (!ui_.Question(this,
+                      QString::fromStdString(DeleteMonthQuestion(month)))) {
       return;
     }
     maintenance_.DeleteMonth(month, views);

@@ -131,8 +131,9 @@ TEST(ListMaintenanceCommandsTest, AskThroughThePlatformBoxes) {
   commands.views.week_strip_lines = [] { return LineList{"5,3,x"}; };
   commands.views.show_lines = [&](const LineList& lines) { shown = lines; };
   std::vector<ListChange> sent;
-  commands.views.send_change = [&](const ListChange& change,
-                                   const LineList&) { sent.push_back(change); };
+  commands.views.send_change = [&](const ListChange& change, const LineList&) {
+    sent.push_back(change);
+  };
 
   ui.yes_no_answers = {true};
   commands.CreateBackup();

@@ -96,7 +96,6 @@ TForm4::TForm4(const std::filesystem::path& folder, PlatformUi& ui,
   connect(insert, &QPushButton::clicked, this, &TForm4::InsertPair);
   connect(remove, &QPushButton::clicked, this, &TForm4::DeletePair);
   connect(finish, &QPushButton::clicked, this, &TForm4::Finish);
-
 }
 
 void TForm4::showEvent(QShowEvent* event) {

@@ -161,7 +161,8 @@ TEST_F(UserDirectoryDialogTest, LoadAndSaveFailuresAreShown) {
   EXPECT_EQ(ReadBytes(folder_ / "user.dat"), "abe\r\nito\r\noda\r\nueda\r\n");
 }
 
-TEST_F(UserDirectoryDialogTest, ColleaguesMembersSurviveAndNothingIsWrittenUnchanged) {
+TEST_F(UserDirectoryDialogTest,
+       ColleaguesMembersSurviveAndNothingIsWrittenUnchanged) {
   Open();
   // A colleague adds a member while this window is open.
   WriteBytes(folder_ / "user.dat", "abe\r\nito\r\noda\r\nkato\r\n");

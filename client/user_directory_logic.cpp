@@ -126,7 +126,8 @@ void UserDirectoryLogic::Save() {
         break;
       case Edit::Kind::kInsert: {
         std::optional<size_t> at;
-        if (edit.before) at = Find(fresh, edit.before->first, edit.before->second);
+        if (edit.before)
+          at = Find(fresh, edit.before->first, edit.before->second);
         fresh.Insert(at, edit.name, edit.address);
         break;
       }

@@ -43,10 +43,10 @@ std::ptrdiff_t CountPublished(const LineList& lines, const std::string& line) {
 // Whether a step of `change` does `op` to `line`.
 bool Mentions(const ListChange& change, ChangeStep::Op op,
               const std::string& line) {
-  return std::any_of(change.steps.begin(), change.steps.end(),
-                     [&](const ChangeStep& s) {
-                       return s.op == op && Published(s.line) == Published(line);
-                     });
+  return std::any_of(
+      change.steps.begin(), change.steps.end(), [&](const ChangeStep& s) {
+        return s.op == op && Published(s.line) == Published(line);
+      });
 }
 
 }  // namespace
@@ -224,10 +224,9 @@ std::size_t ApplyListChange(const ListChange& change, LineList& list,
         if (it == list.end()) {
           // The same line as stored with leading zeros ("06,05,x").
           const std::string wanted = Published(step.line);
-          it = std::find_if(list.begin(), list.end(),
-                            [&](const std::string& l) {
-                              return Published(l) == wanted;
-                            });
+          it = std::find_if(
+              list.begin(), list.end(),
+              [&](const std::string& l) { return Published(l) == wanted; });
         }
         if (it == list.end()) {
           ++skipped;
@@ -252,11 +251,9 @@ std::size_t ApplyListChange(const ListChange& change, LineList& list,
 
 bool ListShowsChange(const ListChange& change, const LineList& before,
                      const LineList& list) {
-  const auto replace =
-      std::find_if(change.steps.begin(), change.steps.end(),
-                   [](const ChangeStep& s) {
-                     return s.op == ChangeStep::Op::kReplaceAll;
-                   });
+  const auto replace = std::find_if(
+      change.steps.begin(), change.steps.end(),
+      [](const ChangeStep& s) { return s.op == ChangeStep::Op::kReplaceAll; });
   if (replace != change.steps.end()) {
     LineList wanted;
     for (auto it = replace + 1; it != change.steps.end(); ++it) {

@@ -19,7 +19,8 @@ TEST(ListChangeTest, EveryStepTravelsThroughItsText) {
                   {Op::kReplaceAll, {}, 0},
                   {Op::kAdd, "", 0}};
   const std::string body = EncodeChangeBody(change);
-  EXPECT_EQ(body, "+5,3,\x8e\x52\x93\x63\r\n-5,3,old\r\nD1\r\nK12\r\nR\r\n+\r\n");
+  EXPECT_EQ(body,
+            "+5,3,\x8e\x52\x93\x63\r\n-5,3,old\r\nD1\r\nK12\r\nR\r\n+\r\n");
   EXPECT_EQ(DecodeChangeBody(body), change);
   EXPECT_EQ(EncodeChangeNotice(ListChange::Add("5,3,x")), "a:8\r\n+5,3,x\r\n");
 }

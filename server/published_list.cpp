@@ -27,9 +27,9 @@ std::optional<PublishedList::Signature> PublishedList::SignatureOf(
     if (error != nullptr) *error = errno;
     return std::nullopt;
   }
-  return Signature{info.st_dev, info.st_ino, info.st_size,
-                   std::int64_t{info.st_mtim.tv_sec} * 1000000000 +
-                       info.st_mtim.tv_nsec};
+  return Signature{
+      info.st_dev, info.st_ino, info.st_size,
+      std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 void PublishedList::Refresh() {
@@ -82,8 +82,8 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder,
                            int min_age_seconds) {
   // The names FileSystem::WriteTemporary gives: "." name "." six letters.
   static constexpr const char* kNames[] = {
-      kListFileName,  kProposedListFileName, kBackupFileName,
-      kSnapshotFileName, kUserFileName,      kAddressFileName};
+      kListFileName,     kProposedListFileName, kBackupFileName,
+      kSnapshotFileName, kUserFileName,         kAddressFileName};
   int removed = 0;
   std::error_code error;
   const std::time_t now = std::time(nullptr);

@@ -70,9 +70,9 @@ TEST(PublishedListTest, TakesEachProposalOnce) {
 TEST(RemoveStaleTemporariesTest, RemovesOnlyOldLeftoversOfOurNames) {
   TempFolder folder;
   const std::time_t old = std::time(nullptr) - 3600;
-  for (const char* name : {".velta.lst.Ab12Cd", ".user.dat.xyzXYZ",
-                           ".velta.lst.young1", ".other.txt.Ab12Cd",
-                           ".velta.lst.toolong1", "velta.lst"}) {
+  for (const char* name :
+       {".velta.lst.Ab12Cd", ".user.dat.xyzXYZ", ".velta.lst.young1",
+        ".other.txt.Ab12Cd", ".velta.lst.toolong1", "velta.lst"}) {
     WriteBytes(folder / name, "x");
     if (std::string(name) != ".velta.lst.young1") {
       const utimbuf times{old, old};
@@ -80,9 +80,9 @@ TEST(RemoveStaleTemporariesTest, RemovesOnlyOldLeftoversOfOurNames) {
     }
   }
   EXPECT_EQ(RemoveStaleTemporaries(folder.path(), 600), 2);
-  EXPECT_EQ(folder.Entries(),
-            (std::vector<std::string>{".other.txt.Ab12Cd", ".velta.lst.toolong1",
-                                      ".velta.lst.young1", "velta.lst"}));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{
+                                  ".other.txt.Ab12Cd", ".velta.lst.toolong1",
+                                  ".velta.lst.young1", "velta.lst"}));
 }
 
 }  // namespace

@@ -214,22 +214,23 @@ void ScheduleServer::TakeNotices(int socket) {
         Drop(socket, "更新通知ではないデータを受け取ったため切断しました");
         return;
       case NoticeAssembler::Result::kTooLong:
-        Drop(socket, "更新通知として多すぎるデータを受け取ったため切断しました");
+        Drop(socket,
+             "更新通知として多すぎるデータを受け取ったため切断しました");
         return;
     }
   }
   if (peer.notices.HoldsLoneNotice() && peer.lone_timer == 0) {
     // An older client's "a", or the first byte of a notice with a change
     // whose rest is on its way.
-    peer.lone_timer = loop_.StartTimer(kLoneNoticeWaitMs, false, [this,
-                                                                  socket] {
-      auto it = peers_.find(socket);
-      if (it == peers_.end()) return;
-      it->second.lone_timer = 0;
-      if (it->second.notices.TakeLoneNotice()) {
-        ApplyUpdates(socket, {Update{true, {}}});
-      }
-    });
+    peer.lone_timer =
+        loop_.StartTimer(kLoneNoticeWaitMs, false, [this, socket] {
+          auto it = peers_.find(socket);
+          if (it == peers_.end()) return;
+          it->second.lone_timer = 0;
+          if (it->second.notices.TakeLoneNotice()) {
+            ApplyUpdates(socket, {Update{true, {}}});
+          }
+        });
   }
   if (!updates.empty()) ApplyUpdates(socket, updates);
 }
@@ -291,8 +292,9 @@ void ScheduleServer::ApplyUpdates(int socket,
     failure = e.what();
   }
   ReportFileError(failure);
-  TellSender(socket, "予定表を保存できませんでした。変更は反映されていません（" +
-                         failure + "）");
+  TellSender(socket,
+             "予定表を保存できませんでした。変更は反映されていません（" +
+                 failure + "）");
 }
 
 void ScheduleServer::Broadcast(const LineList& lines) {
@@ -310,9 +312,8 @@ void ScheduleServer::Broadcast(const LineList& lines) {
     if (error != 0) failed.emplace_back(socket, error);
   }
   for (const auto& [socket, error] : failed) {
-    Drop(socket,
-         "送信に失敗したため切断しました " +
-             ErrorDetail(error, std::string(WinsockErrorText(error))));
+    Drop(socket, "送信に失敗したため切断しました " +
+                     ErrorDetail(error, std::string(WinsockErrorText(error))));
   }
   if (OnPublished) OnPublished(text->size());
 }

@@ -249,9 +249,9 @@ TEST_F(ScheduleServerTest, BareNoticePublishesSortedProposal) {
       "4,2,田中会議\r\n1,20,高橋午後半休");
   WriteFileBytes(folder_ / "velta.tmp", proposed);
   Notify(b);
-  const std::string expected =
-      EncodeCp932("1,20,高橋午後半休\r\n4,2,山田年休\r\n4,2,田中会議\r\n"
-                  "4,15,鈴木午前半休\r\n12,3,佐藤出張\r\n");
+  const std::string expected = EncodeCp932(
+      "1,20,高橋午後半休\r\n4,2,山田年休\r\n4,2,田中会議\r\n"
+      "4,15,鈴木午前半休\r\n12,3,佐藤出張\r\n");
   EXPECT_EQ(Receive(a, expected.size()), expected);
   EXPECT_EQ(Receive(b, expected.size()), expected);
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), expected);
@@ -308,9 +308,8 @@ TEST_F(ScheduleServerTest, ChangesApplyToTheCurrentListWhateverTmpHolds) {
   Send(b, EncodeChangeNotice(ListChange::Remove("7,7,gone")));
   // (Notices that arrive together make one update.)
   const std::string both = "1,1,元日\r\n3,3,b\r\n6,1,a2\r\n";
-  ASSERT_TRUE(StepUntil(loop_, [&] {
-    return ReadFileBytes(folder_ / "velta.lst") == both;
-  }));
+  ASSERT_TRUE(StepUntil(
+      loop_, [&] { return ReadFileBytes(folder_ / "velta.lst") == both; }));
   const int published = published_;
   // A line written into velta.lst by another program is not lost either.
   WriteFileBytes(folder_ / "velta.lst", "2,2,hand\r\n");

@@ -177,7 +177,8 @@ class ConcurrencySystemTest : public ::testing::Test {
           member->Process().LinesUntil(IsAnswer, 20000);
       ASSERT_TRUE(dump);
       for (const std::string& line : *dump) {
-        EXPECT_THAT(line, Not(HasSubstr("サーバーに届いたことを確認できません")));
+        EXPECT_THAT(line,
+                    Not(HasSubstr("サーバーに届いたことを確認できません")));
       }
       EXPECT_TRUE(member->Do("quit"));
       EXPECT_EQ(member->Process().WaitForExit(), 0) << member->Process().Err();
@@ -233,15 +234,13 @@ TEST_F(ConcurrencySystemTest, SimultaneousChangesAreAllKeptAndDeletionsStay) {
       AllAtOnce([](int i) {
         const std::string day = std::to_string(5 + i);
         if (i == 0) return std::string("remove 9 1 0 esc");
-        const std::string line =
-            "9," + day + "," + kMembers[i] + "午後出張";
+        const std::string line = "9," + day + "," + kMembers[i] + "午後出張";
         return (i % 2 == 0 ? "modify 9 " : "modify-esc 9 ") + day + " 0 " +
                line;
       });
       // Opening 修正画面 and closing it unchanged sends nothing.
-      AllAtOnce([](int i) {
-        return "close-modify 9 " + std::to_string(5 + i);
-      });
+      AllAtOnce(
+          [](int i) { return "close-modify 9 " + std::to_string(5 + i); });
     }
   }
   expected.push_back(std::string("9,5,") + kMembers[0] + "出張");
@@ -302,8 +301,8 @@ TEST_F(ConcurrencySystemTest, OlderClientsAndStrayBytes) {
   ASSERT_TRUE(members_[0]->Do("wait-for week 9,2,古参出張"));
   // And the new client's entry after it.
   ASSERT_TRUE(members_[0]->Do("add 9 3 佐藤 年休"));
-  const std::string want = EncodeCp932(
-      "9,1,古参年休\r\n9,2,古参出張\r\n9,3,佐藤年休\r\n");
+  const std::string want =
+      EncodeCp932("9,1,古参年休\r\n9,2,古参出張\r\n9,3,佐藤年休\r\n");
   EXPECT_EQ(WaitForContent(shared_ / "velta.lst", want), want);
 
   // The same bare notice again, with velta.tmp as the older client left

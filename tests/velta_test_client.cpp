@@ -47,8 +47,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QSocketNotifier>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -72,8 +72,8 @@
 #include "client/main_window_texts.h"
 #include "client/modify_dialog.h"
 #include "client/month_deletion_dialog.h"
-#include "client/user_directory_dialog.h"
 #include "client/telegram_form.h"
+#include "client/user_directory_dialog.h"
 #include "client/window_test_support.h"
 #include "desktop/fake_platform_ui.h"
 #include "desktop/font_substitution.h"
@@ -358,8 +358,8 @@ class RemoteControl {
                             Qt::LeftButton);
         } else {
           auto* names = dialog->findChild<QListWidget*>("ListBox1");
-          const auto found = names->findItems(QString::fromStdString(name),
-                                              Qt::MatchExactly);
+          const auto found =
+              names->findItems(QString::fromStdString(name), Qt::MatchExactly);
           if (found.isEmpty()) {
             *error = "no member " + name;
           } else {
