@@ -44,7 +44,7 @@ ChangeTracker::ChangeTracker(EventLoop& loop, int wait_ms)
     : loop_(loop), wait_ms_(wait_ms) {}
 
 ChangeTracker::~ChangeTracker() {
-  for (const Waiting& w : waiting_) loop_.StopTimer(w.timer);
+  for (const Pending& w : waiting_) loop_.StopTimer(w.timer);
 }
 
 void ChangeTracker::Sent(ListChange change, LineList before) {

@@ -47,7 +47,7 @@ class ChangeTracker {
   std::function<void(const std::string& description)> OnNotArrived;
 
  private:
-  struct Waiting {
+  struct Pending {
     ListChange change;
     LineList before;
     TimerId timer = 0;
@@ -55,7 +55,7 @@ class ChangeTracker {
 
   EventLoop& loop_;
   int wait_ms_;
-  std::list<Waiting> waiting_;
+  std::list<Pending> waiting_;
 };
 
 }  // namespace velta

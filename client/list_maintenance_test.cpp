@@ -158,7 +158,7 @@ TEST_F(ListMaintenanceTest, OpenReplacesTheWholeListAfterTwoYes) {
   maintenance_.OpenListFile(prompts_, views_.views);  // Yes, cancelled
   maintenance_.OpenListFile(prompts_, views_.views);  // Yes, file, No
   EXPECT_TRUE(views_.log.empty());
-  EXPECT_EQ(prompts_.asked[4], ReplaceListQuestion("other.lst"));
+  EXPECT_EQ(prompts_.asked[5], ReplaceListQuestion("other.lst"));
   maintenance_.OpenListFile(prompts_, views_.views);
   EXPECT_EQ(views_.week_strip, (LineList{"7,7,opened", "12,24,Sato"}));
   EXPECT_EQ(views_.log, (std::vector<std::string>{"show", "send"}));

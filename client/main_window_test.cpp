@@ -268,17 +268,22 @@ TEST_F(MainWindowTest, TheTimerWritesTheWeekStripsListOnTheHour) {
   EXPECT_EQ(ReadBytes(folder_ / "velta.tim"), "1,2,week\r\n");
 }
 
-TEST_F(MainWindowTest, OpenThenMonthDeletionWorksOnTheListFile) {
+TEST_F(MainWindowTest, OpenAndMonthDeletionGoToTheServer) {
   WriteBytes(folder_ / "other.lst", "1,5,opened\r\n");
+  const std::string published = ReadBytes(folder_ / "velta.lst");
   TForm9 form9(Form().Maintenance(), ui_, &Form());
   MainWindowDialogs dialogs;
   dialogs.month_deletion = &form9;
   Form().SetDialogs(dialogs);
+  Connect();
 
-  ui_.yes_no_answers = {true};
+  ui_.yes_no_answers = {true, true};  // read the file; replace the list
   ui_.file_answers = {QString::fromStdString((folder_ / "other.lst").string())};
   Action("ファイルを開く(&O)")->trigger();
   EXPECT_EQ(Form().MonthView().SpecialDayList(), LineList{"1,5,opened"});
+  std::string notices = EncodeChangeNotice(ListChange::ReplaceAll({"1,5,opened"}));
+  ASSERT_TRUE(StepUntil([&] { return received_.size() >= notices.size(); }));
+  EXPECT_EQ(received_, notices);
 
   // Backup and save write the week strip's lines: the opened ones.
   ui_.yes_no_answers = {true};
@@ -288,18 +293,20 @@ TEST_F(MainWindowTest, OpenThenMonthDeletionWorksOnTheListFile) {
   Action("ファイルを保存(&S)")->trigger();
   EXPECT_EQ(ReadBytes(folder_ / "saved.lst"), "1,5,opened\r\n");
 
-  // Deleting September works on velta.lst and replaces the opened lines.
+  // Deleting September, after a Yes that names it, is sent as a change;
+  // velta.tmp holds velta.lst without September for an older server.
   Form().MonthView().SetDate(2026, 10, 1);
   form9.show();
   ASSERT_EQ(form9.findChild<QSpinBox*>("SpinEdit1")->value(), 9);
+  ui_.yes_no_answers = {true};
   QTest::mouseClick(form9.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "");
-  for (TCustomCalendarEx* view :
-       {static_cast<TCustomCalendarEx*>(&Form().MonthView()),
-        static_cast<TCustomCalendarEx*>(&Form().WeekStrip()),
-        static_cast<TCustomCalendarEx*>(&Form().DayView())}) {
-    EXPECT_TRUE(view->SpecialDayList().empty());
-  }
+  EXPECT_THAT(ui_.Texts(),
+              Contains(QString::fromStdString(DeleteMonthQuestion(9))));
+  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), "");
+  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), published);
+  notices += EncodeChangeNotice(ListChange::DeleteMonth(9));
+  ASSERT_TRUE(StepUntil([&] { return received_.size() >= notices.size(); }));
+  EXPECT_EQ(received_, notices);
   EXPECT_EQ(ui_.unscripted, 0);
 }
 

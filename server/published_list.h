@@ -47,6 +47,13 @@ class PublishedList {
   // is the one taken last. Throws FileError.
   std::optional<LineList> ReadProposal();
 
+  // Counts the proposal read since the last commit as taken without
+  // publishing it (it held nothing new).
+  void SkipReadProposal() {
+    if (read_proposal_) taken_proposal_ = std::move(read_proposal_);
+    read_proposal_.reset();
+  }
+
   // Sorts `lines` and writes them to "velta.lst"; they become the list, and
   // a proposal read since the last commit counts as taken. Returns the
   // sorted lines. Throws FileError; the list and the file then stay.

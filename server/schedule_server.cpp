@@ -271,6 +271,7 @@ void ScheduleServer::ApplyUpdates(int socket,
     list_.SetFolder(folder_);
     list_.Refresh();
     LineList lines = list_.Lines();
+    bool proposed = false;
     bool changed = false;
     for (const Update& update : updates) {
       if (update.bare) {
@@ -278,14 +279,21 @@ void ScheduleServer::ApplyUpdates(int socket,
         // already (nothing was proposed since).
         if (std::optional<LineList> proposal = list_.ReadProposal()) {
           lines = std::move(*proposal);
-          changed = true;
+          proposed = true;
         }
       } else {
         ApplyListChange(update.change, lines, collator_);
         changed = true;
       }
     }
-    if (!changed) return;
+    // A proposal that holds just the published list (a newer client's
+    // velta.tmp, say) changes nothing and is not published again.
+    if (proposed && !changed &&
+        SortListLines(lines, collator_) == list_.Lines()) {
+      list_.SkipReadProposal();
+      return;
+    }
+    if (!proposed && !changed) return;
     Broadcast(list_.Commit(std::move(lines)));
     return;
   } catch (const FileError& e) {
