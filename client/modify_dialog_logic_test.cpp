@@ -375,6 +375,8 @@ TEST_F(ModifyDialogLogicTest, RefusesLinesThatAreNoScheduleLines) {
     logic_.SetEditText(bad);
     EXPECT_THROW(logic_.Apply(), std::runtime_error) << bad;
     logic_.Select(std::nullopt);
+    logic_.SetEditText("");
+    logic_.Enter();  // ends the editing state
   }
   EXPECT_EQ(logic_.FullList(), LineList{"6,5,Abe"});
   EXPECT_FALSE(logic_.HasChanges());
