@@ -281,7 +281,8 @@ TEST_F(MainWindowTest, OpenAndMonthDeletionGoToTheServer) {
   ui_.file_answers = {QString::fromStdString((folder_ / "other.lst").string())};
   Action("ファイルを開く(&O)")->trigger();
   EXPECT_EQ(Form().MonthView().SpecialDayList(), LineList{"1,5,opened"});
-  std::string notices = EncodeChangeNotice(ListChange::ReplaceAll({"1,5,opened"}));
+  std::string notices =
+      EncodeChangeNotice(ListChange::ReplaceAll({"1,5,opened"}));
   ASSERT_TRUE(StepUntil([&] { return received_.size() >= notices.size(); }));
   EXPECT_EQ(received_, notices);
 
