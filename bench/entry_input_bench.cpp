@@ -47,7 +47,7 @@ void BM_ApplyEntry(benchmark::State& state) {
   ScheduleReloader reloader(views, folder);
   EntryInputLogic logic(views, reloader, settings, loop, folder);
   int notices = 0;
-  logic.SendUpdateNotice = [&] { ++notices; };
+  logic.SendChange = [&](const ListChange&, const LineList&) { ++notices; };
   for (auto _ : state) {
     state.PauseTiming();
     for (ScheduleView view : {kMonth, kWeek, kDay}) {

@@ -1,7 +1,8 @@
-// One update notice on the server: from the "a" of one client to the last of
-// 100 connected clients having received the whole broadcast of a
-// 10,000-line list, on loopback with the poll loop. Includes reading
-// "velta.tmp", the sort and the atomic replacement of "velta.lst".
+// One update notice on the server: from the notice of one client (an empty
+// change: sort and publish again) to the last of 100 connected clients
+// having received the whole broadcast of a 10,000-line list, on loopback
+// with the poll loop. Includes the sort and the atomic replacement of
+// "velta.lst".
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 
 #include "net/poll_event_loop.h"
 #include "schedule/cp932.h"
+#include "schedule/list_change.h"
 #include "server/schedule_server.h"
 
 namespace velta {
@@ -74,9 +76,13 @@ void BM_NoticeToLastPeer(benchmark::State& state) {
 
   std::vector<std::size_t> received(peers.size());
   std::vector<char> buffer(1 << 16);
+  const std::string notice = EncodeChangeNotice(ListChange{});
   for (auto _ : state) {
     std::fill(received.begin(), received.end(), 0);
-    if (::send(peers[0], "a", 1, MSG_NOSIGNAL) != 1) std::abort();
+    if (::send(peers[0], notice.data(), notice.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(notice.size())) {
+      std::abort();
+    }
     std::size_t complete = 0;
     while (complete < peers.size()) {
       loop.RunOnce(0);

@@ -45,7 +45,10 @@ bool ClientProgram::Start() {
   // The remaining windows in their order; each binds its TForm1 hook.
   form2_ = new TForm2(form1_->Views(), form1_->Reloader(), form1_->Settings(),
                       loop_, options_.folder, ui, form1_.get());
-  form2_->Logic().SendUpdateNotice = [this] { form1_->SendUpdateNotice(); };
+  form2_->Logic().SendChange = [this](const ListChange& change,
+                                      const LineList& before) {
+    form1_->SendChange(change, before);
+  };
   form1_->SetEntryDialogOpener(
       [this](int month, int day) { form2_->OpenForDay(month, day); });
   form3_ = new TForm3(options_.folder, ui, form1_.get());
@@ -109,7 +112,10 @@ void ClientProgram::BindModifyDialog() {
   TForm1* form1 = form1_.get();
   TForm3* form3 = form3_;
   form3->OnReloadWeekStrip = [form1] { form1->Reloader().ReloadWeekStrip(); };
-  form3->OnSendUpdateNotice = [form1] { form1->SendUpdateNotice(); };
+  form3->OnSendChange = [form1](const ListChange& change,
+                                const LineList& before) {
+    form1->SendChange(change, before);
+  };
   form1->SetModifyDialogOpener([form1, form3] {
     if (form1->WindowClosing()) return;
     const TWeeklyCalendar& week = form1->WeekStrip();

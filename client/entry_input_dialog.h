@@ -25,7 +25,7 @@ namespace velta {
 //
 // The main window creates it at program start (the member names are read
 // then, and again at every activation) and opens it with OpenForDay. Bind
-// Logic().SendUpdateNotice to the main connection's notice.
+// Logic().SendChange to the main window's SendChange.
 //
 // All references must outlive the dialog.
 class TForm2 : public QDialog {

@@ -43,7 +43,9 @@ class EntryInputDialogTest : public ::testing::Test {
   void Create() {
     form_ = std::make_unique<TForm2>(views_, reloader_, settings_, loop_,
                                      folder_.path(), ui_);
-    form_->Logic().SendUpdateNotice = [this] { ++notices_; };
+    form_->Logic().SendChange = [this](const ListChange&, const LineList&) {
+      ++notices_;
+    };
   }
 
   // Opens the dialog for a day as the main window does, without blocking.
@@ -73,6 +75,7 @@ class EntryInputDialogTest : public ::testing::Test {
   FakePlatformUi ui_;
   std::unique_ptr<TForm2> form_;
   int notices_ = 0;
+  std::vector<ListChange> changes_;
 };
 
 TEST_F(EntryInputDialogTest, QuickFillAndEnterAddTheEntryAndClose) {

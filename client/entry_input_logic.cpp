@@ -90,6 +90,7 @@ bool EntryInputLogic::Apply() {
       Show(ShellMessage::kInformation, kLineEndRefusedMessage);
       return false;
     }
+    if (reloader_.LoadFailed()) throw std::runtime_error(kListNotLoadedMessage);
     const std::string line = MakeScheduleLine(
         month_, day_, ToFileText(member_name_), ToFileText(entry_text_));
     PublishLocally(line);
@@ -103,9 +104,12 @@ bool EntryInputLogic::Apply() {
 void EntryInputLogic::PublishLocally(const std::string& line) {
   // "velta.tmp" is written before any view takes the line: when the write
   // fails nothing has changed, and trying again adds the line once.
+  // "velta.tmp" still holds the whole proposal, for a server that reads
+  // only that file; a server that knows changes applies just the line.
   LineList proposed = views_.SpecialDayList(kDay);
   proposed.push_back(line);
   SaveLines(reloader_.ProposedListPath(), proposed, file_system_);
+  const LineList before = views_.SpecialDayList(kMonth);
   views_.AppendSpecialDayLine(kMonth, line);
   views_.AppendSpecialDayLine(kWeek, line);
   views_.AppendSpecialDayLine(kDay, line);
@@ -118,7 +122,7 @@ void EntryInputLogic::PublishLocally(const std::string& line) {
   } catch (const FileError& e) {
     reload_failure = e.what();
   }
-  if (SendUpdateNotice) SendUpdateNotice();
+  if (SendChange) SendChange(ListChange::Add(line), before);
   entry_text_.clear();
   if (reload_failure) Show(ShellMessage::kError, *reload_failure);
 }
@@ -136,7 +140,7 @@ void EntryInputLogic::SendToPeer(const std::string& line) {
   {
     CloseOnExit close(peer_);
     SaveLines(peer_folder / kProposedListFileName, spare, file_system_);
-    peer_.SendText(kUpdateNotice);
+    peer_.SendText(EncodeChangeNotice(ListChange::Add(line)));
   }
   if (peer_error_ != 0) {
     Show(ShellMessage::kWarning,

@@ -17,6 +17,7 @@
 #include "net/event_loop.h"
 #include "net/tcp_client.h"
 #include "schedule/file_system.h"
+#include "schedule/list_change.h"
 
 namespace velta {
 
@@ -87,7 +88,9 @@ class EntryInputLogic {
   // so a missing file is reported once rather than on every activation.
   std::optional<std::string> RefreshMemberNames();
 
-  // "反映". Returns true when the dialog closes (the entry was added, or the
+  // "反映". Refuses (throws, nothing changed) while the last load of
+  // "velta.lst" failed, so an empty or old list is never proposed.
+  // Returns true when the dialog closes (the entry was added, or the
   // entry text was empty), having cleared the entry text and the member
   // name.
   //
@@ -105,8 +108,11 @@ class EntryInputLogic {
   // dialog closes.
   bool Apply();
 
-  // Sends the update notice "a" on the main window's server connection.
-  std::function<void()> SendUpdateNotice;
+  // Sends the change (the new line) as the update notice on the main
+  // window's server connection; `before` is the month view's list before
+  // the line went in.
+  std::function<void(const ListChange& change, const LineList& before)>
+      SendChange;
   // Shows a message box (UTF-8) and returns when it is closed.
   std::function<void(ShellMessage kind, const std::string& text)> OnMessage;
 

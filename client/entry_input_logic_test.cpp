@@ -61,7 +61,10 @@ class EntryInputLogicTest : public ::testing::Test {
     for (ScheduleView view : {kMonth, kWeek, kDay}) {
       views_.SetSpecialDayList(view, published);
     }
-    logic_.SendUpdateNotice = [this] { ++notices_; };
+    logic_.SendChange = [this](const ListChange& change, const LineList&) {
+      ++notices_;
+      changes_.push_back(change);
+    };
     logic_.OnMessage = [this](ShellMessage kind, const std::string& text) {
       messages_.push_back({kind, text});
     };
@@ -87,6 +90,7 @@ class EntryInputLogicTest : public ::testing::Test {
   EntryInputLogic logic_{views_, reloader_,      settings_,
                          loop_,  folder_.path(), files_};
   int notices_ = 0;
+  std::vector<ListChange> changes_;
   std::vector<Message> messages_;
 };
 
@@ -120,6 +124,26 @@ TEST_F(EntryInputLogicTest, AnEntryBecomesTheLastLineOfTheProposedList) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(EntryInputLogicTest, RefusesWhileTheListFailedToLoad) {
+  std::filesystem::remove(folder_ / "velta.lst");
+  EXPECT_ANY_THROW(reloader_.TrayRestored());
+  Fill(7, 9, "山田", "会議");
+  try {
+    logic_.Apply();
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), kListNotLoadedMessage);
+  }
+  EXPECT_EQ(notices_, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "velta.tmp"));
+  EXPECT_EQ(logic_.EntryText(), "会議");
+  // Once a load succeeds the entry goes.
+  WriteBytes(folder_ / "velta.lst", FileText({"5,3,山田年休"}));
+  reloader_.TrayRestored();
+  EXPECT_TRUE(logic_.Apply());
+  EXPECT_EQ(notices_, 1);
+}
+
 TEST_F(EntryInputLogicTest, AddingShowsInMonthAndDayViewsAndWeekStripWaits) {
   logic_.SetLinked(false);
   Fill(7, 9, "山田", "会議");
@@ -134,6 +158,7 @@ TEST_F(EntryInputLogicTest, AddingShowsInMonthAndDayViewsAndWeekStripWaits) {
             SjisLines({"5,3,山田年休", "12,24,佐藤出張"}));
   EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), JoinLines(with_entry));
   EXPECT_EQ(notices_, 1);
+  EXPECT_EQ(changes_.at(0), ListChange::Add(Sjis("7,9,山田会議")));
   EXPECT_EQ(logic_.EntryText(), "");
   EXPECT_EQ(logic_.MemberName(), "");
 }
@@ -314,7 +339,9 @@ TEST_F(LinkedPeerTest, ThePeerGetsItsListPlusTheLineAndOneNotice) {
             FileText({"1,1,本社元日", "8,13,本社盆休", "7,9,山田会議"}));
   EXPECT_EQ(ReadBytes(peer_folder_ / "velta.lst"), peer_list);
   ASSERT_TRUE(StepUntil(loop_, [&] { return closed_ == 1; }));
-  EXPECT_THAT(Notices(), ElementsAre("a"));
+  EXPECT_THAT(
+      Notices(),
+      ElementsAre(EncodeChangeNotice(ListChange::Add(Sjis("7,9,山田会議")))));
   EXPECT_EQ(notices_, 1);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(logic_.PeerConnection().State(), ssClosed);
@@ -323,7 +350,9 @@ TEST_F(LinkedPeerTest, ThePeerGetsItsListPlusTheLineAndOneNotice) {
   Fill(7, 10, "佐藤", "年休");
   ASSERT_TRUE(logic_.Apply());
   ASSERT_TRUE(StepUntil(loop_, [&] { return closed_ == 2; }));
-  EXPECT_THAT(Notices(), ElementsAre("a", "a"));
+  ASSERT_EQ(Notices().size(), 2u);
+  EXPECT_EQ(Notices()[1],
+            EncodeChangeNotice(ListChange::Add(Sjis("7,10,佐藤年休"))));
   EXPECT_EQ(SplitLines(ReadBytes(peer_folder_ / "velta.tmp")).back(),
             Sjis("7,10,佐藤年休"));
 }

@@ -8,6 +8,7 @@
 
 #include "schedule/file_system.h"
 #include "schedule/line_list.h"
+#include "schedule/list_change.h"
 
 namespace velta {
 
@@ -25,6 +26,15 @@ inline constexpr char kOpenListFilter[] =
 inline constexpr char kSaveListFilter[] =
     "*.lst（予定リスト） (*.lst);;*.*（すべて） (*)";
 inline constexpr char kListSuffix[] = "lst";  // added to a name without one
+inline constexpr char kNoUnreadableLinesMessage[] =
+    "予定表に読み取れない行はありません。";
+
+// The confirmations that name what goes (UTF-8).
+std::string DeleteMonthQuestion(int month);
+std::string KeepOnlyMonthQuestion(int month);
+// Before a list file replaces everybody's list; `file` is its name.
+std::string ReplaceListQuestion(const std::string& file);
+std::string RemoveUnreadableLinesQuestion(const LineList& list);
 
 // A file dialog as a maintenance command asks for it.
 struct ListFileChoice {
@@ -61,12 +71,19 @@ struct MaintenanceViews {
   // The day view, the week strip and the month view take these lines as
   // their lists, in this order.
   std::function<void(const LineList&)> show_lines;
+  // Sends a change to the server; `before` is the list it was made on.
+  std::function<void(const ListChange& change, const LineList& before)>
+      send_change;
 };
 
 // The commands that work on the schedule list as a whole: sort, month
-// deletion, backup, open and save. None of them notifies the server. Every
-// file is replaced atomically; a failure raises FileError (std::exception)
-// and leaves the file and the views as they were.
+// deletion, backup, open and save, and the removal of unreadable lines.
+// Those that change the list never write "velta.lst", which only the server
+// writes: they read it, write the resulting whole list to "velta.tmp" (for
+// a server that reads only that file) and send the change itself through
+// `send_change`; the server's broadcast then reloads the views. Every file
+// is replaced atomically; a failure raises FileError (std::exception) and
+// sends nothing.
 class ListMaintenance {
  public:
   // "folder" holds "velta.lst" and receives "velta.bak" (the working folder
@@ -74,30 +91,37 @@ class ListMaintenance {
   explicit ListMaintenance(std::filesystem::path folder,
                            FileSystem& file_system = FileSystem::Default());
 
-  // "ファイルソート(&F)": after Yes, sorts "velta.lst" and reloads the week
-  // strip; the other views keep their lists.
+  // "ファイルソート(&F)": after Yes, asks the server to sort and publish the
+  // list again.
   void Sort(MaintenancePrompts& prompts, const MaintenanceViews& views);
 
   // "バックアップ作成(&B)": after Yes, writes the week strip's lines to
   // "velta.bak" and says so.
   void CreateBackup(MaintenancePrompts& prompts, const MaintenanceViews& views);
 
-  // "ファイルを開く(&O)": after Yes and a chosen file, the file's lines become
-  // the lists of the three views. "velta.lst" is not touched.
+  // "ファイルを開く(&O)": after Yes, a chosen file and a second Yes to
+  // ReplaceListQuestion, the file's lines become the lists of the three
+  // views and replace the whole published list (a restore of "velta.bak"
+  // is such an open).
   void OpenListFile(MaintenancePrompts& prompts, const MaintenanceViews& views);
 
   // "ファイルを保存(&S)": writes the week strip's lines to the chosen file.
   void SaveListFile(MaintenancePrompts& prompts, const MaintenanceViews& views);
 
-  // The two halves of the month deletion window: remove the lines of
-  // "month" from "velta.lst", or keep only them; then reload the three
-  // views. "month" is 1 to 12, else std::invalid_argument is raised before
-  // anything is touched.
+  // "読み取れない行の削除(&R)": lists the lines of "velta.lst" that can show
+  // on no date and, after Yes, has the server remove them.
+  void RemoveUnreadableLines(MaintenancePrompts& prompts,
+                             const MaintenanceViews& views);
+
+  // The two halves of the month deletion window (asked there): have the
+  // server remove the lines of "month", or keep only them. "month" is 1 to
+  // 12, else std::invalid_argument is raised before anything is touched.
   void DeleteMonth(int month, const MaintenanceViews& views);
   void KeepOnlyMonth(int month, const MaintenanceViews& views);
 
   std::filesystem::path ListPath() const;
   std::filesystem::path BackupPath() const;
+  std::filesystem::path ProposedListPath() const;
 
  private:
   std::filesystem::path folder_;

@@ -81,4 +81,8 @@ void ListMaintenanceCommands::CreateBackup() {
   Run(&ListMaintenance::CreateBackup);
 }
 
+void ListMaintenanceCommands::RemoveUnreadableLines() {
+  Run(&ListMaintenance::RemoveUnreadableLines);
+}
+
 }  // namespace velta

@@ -43,6 +43,7 @@ class ListMaintenanceCommands {
   void SaveFile();
   void SortFile();
   void CreateBackup();
+  void RemoveUnreadableLines();
 
   MaintenanceViews views;
 

@@ -71,7 +71,12 @@ struct FakeViews {
       day_view = week_strip = month_view = lines;
       log.push_back("show");
     };
+    views.send_change = [this](const ListChange& change, const LineList&) {
+      sent.push_back(change);
+      log.push_back("send");
+    };
   }
+  std::vector<ListChange> sent;
   LineList week_strip, month_view, day_view;
   std::vector<std::string> log;
   MaintenanceViews views;
@@ -88,21 +93,20 @@ class ListMaintenanceTest : public ::testing::Test {
   FakeViews views_;
 };
 
-TEST_F(ListMaintenanceTest, SortAsksThenSortsAndReloadsTheWeekStripOnly) {
+TEST_F(ListMaintenanceTest, SortAsksThenHasTheServerSort) {
   const char kUnsorted[] = "10,1,Abe\r\n2,3,Ito\r\n1,15,Ueda\r\n01,05,Oda\r\n";
   WriteBytes(ListFile(), kUnsorted);
   views_.month_view = {"kept"};
   prompts_.yes = {false, true};
   maintenance_.Sort(prompts_, views_.views);
-  EXPECT_EQ(ReadBytes(ListFile()), kUnsorted);
   EXPECT_TRUE(views_.log.empty());
 
   maintenance_.Sort(prompts_, views_.views);
-  EXPECT_EQ(ReadBytes(ListFile()),
+  EXPECT_EQ(ReadBytes(ListFile()), kUnsorted);
+  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"),
             "1,5,Oda\r\n1,15,Ueda\r\n2,3,Ito\r\n10,1,Abe\r\n");
-  EXPECT_EQ(views_.log, std::vector<std::string>{"week"});
-  EXPECT_EQ(views_.week_strip.front(), "1,5,Oda");
-  EXPECT_EQ(views_.month_view, LineList{"kept"});
+  EXPECT_EQ(views_.log, std::vector<std::string>{"send"});
+  EXPECT_EQ(views_.sent, std::vector<ListChange>{ListChange{}});
   EXPECT_EQ(prompts_.asked,
             (std::vector<std::string>{"ソートを開始しますか？",
                                       "ソートを開始しますか？"}));
@@ -144,34 +148,57 @@ TEST_F(ListMaintenanceTest, FailedBackupSaysNothingWasCreated) {
   EXPECT_EQ(prompts_.asked.size(), 1u);  // no "created" message
 }
 
-TEST_F(ListMaintenanceTest, OpenReplacesTheViewsButNotTheListFile) {
+TEST_F(ListMaintenanceTest, OpenReplacesTheWholeListAfterTwoYes) {
   WriteBytes(ListFile(), "3,3,published\r\n");
   WriteBytes(folder_ / "other.lst", "7,7,opened\n12,24,Sato\n");
-  prompts_.yes = {false, true, true, true};
-  prompts_.files = {std::nullopt, folder_ / "other.lst", folder_ / "none.lst"};
+  prompts_.yes = {false, true, true, false, true, true, true};
+  prompts_.files = {std::nullopt, folder_ / "other.lst", folder_ / "other.lst",
+                    folder_ / "none.lst"};
   maintenance_.OpenListFile(prompts_, views_.views);  // No
   maintenance_.OpenListFile(prompts_, views_.views);  // Yes, cancelled
+  maintenance_.OpenListFile(prompts_, views_.views);  // Yes, file, No
   EXPECT_TRUE(views_.log.empty());
+  EXPECT_EQ(prompts_.asked[5], ReplaceListQuestion("other.lst"));
   maintenance_.OpenListFile(prompts_, views_.views);
   EXPECT_EQ(views_.week_strip, (LineList{"7,7,opened", "12,24,Sato"}));
-  EXPECT_EQ(views_.log, std::vector<std::string>{"show"});
+  EXPECT_EQ(views_.log, (std::vector<std::string>{"show", "send"}));
+  EXPECT_EQ(views_.sent.back(),
+            ListChange::ReplaceAll({"7,7,opened", "12,24,Sato"}));
   EXPECT_EQ(ReadBytes(ListFile()), "3,3,published\r\n");
+  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), "7,7,opened\r\n12,24,Sato\r\n");
   EXPECT_EQ(prompts_.asked[0], "ファイルを読み込むと戻せません。いいですか？");
   EXPECT_EQ(prompts_.asked[2],
             "open:*.lst（予定リスト） (*.lst);;*.*（すべてのファイル） "
             "(*)|lst");
 
-  // An unreadable file leaves the views as they were.
+  // An unreadable file leaves the views as they were and sends nothing.
   EXPECT_THROW(maintenance_.OpenListFile(prompts_, views_.views), FileError);
-  EXPECT_EQ(views_.log.size(), 1u);
+  EXPECT_EQ(views_.log.size(), 2u);
 
-  // A month deletion after an open works on "velta.lst" and its reload
-  // replaces the opened lines; the backup writes the opened lines.
+  // The backup writes the opened lines.
   prompts_.yes = {true};
   maintenance_.CreateBackup(prompts_, views_.views);
   EXPECT_EQ(ReadBytes(folder_ / "velta.bak"), "7,7,opened\r\n12,24,Sato\r\n");
-  maintenance_.DeleteMonth(7, views_.views);
-  EXPECT_EQ(views_.month_view, LineList{"3,3,published"});
+}
+
+TEST_F(ListMaintenanceTest, UnreadableLinesAreListedThenRemovedByTheServer) {
+  WriteBytes(ListFile(), "5,3,ok\r\nabc\r\n5,3,a,b\r\n\r\n");
+  prompts_.yes = {false, true};
+  maintenance_.RemoveUnreadableLines(prompts_, views_.views);  // No
+  EXPECT_TRUE(views_.sent.empty());
+  EXPECT_NE(prompts_.asked[0].find("2行目: abc"), std::string::npos);
+  EXPECT_NE(prompts_.asked[0].find("3行目: 5,3,a,b"), std::string::npos);
+  maintenance_.RemoveUnreadableLines(prompts_, views_.views);
+  ListChange expected;
+  expected.steps = {{ChangeStep::Op::kRemove, "abc", 0},
+                    {ChangeStep::Op::kRemove, "5,3,a,b", 0}};
+  EXPECT_EQ(views_.sent, std::vector<ListChange>{expected});
+  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), "5,3,ok\r\n\r\n");
+
+  WriteBytes(ListFile(), "5,3,ok\r\n");
+  maintenance_.RemoveUnreadableLines(prompts_, views_.views);
+  EXPECT_EQ(prompts_.asked.back(), kNoUnreadableLinesMessage);
+  EXPECT_EQ(views_.sent.size(), 1u);
 }
 
 TEST_F(ListMaintenanceTest, MonthDeletionTable) {
@@ -197,15 +224,20 @@ TEST_F(ListMaintenanceTest, MonthDeletionTable) {
   };
   for (const Case& c : kCases) {
     WriteBytes(ListFile(), kList);
-    views_.log.clear();
+    views_.sent.clear();
     if (c.keep) {
       maintenance_.KeepOnlyMonth(c.month, views_.views);
     } else {
       maintenance_.DeleteMonth(c.month, views_.views);
     }
-    EXPECT_EQ(ReadBytes(ListFile()), c.result) << c.name;
-    EXPECT_EQ(views_.log, std::vector<std::string>{"all"}) << c.name;
-    EXPECT_EQ(views_.day_view, views_.week_strip) << c.name;
+    // The proposal for an older server; velta.lst is the server's.
+    EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), c.result) << c.name;
+    EXPECT_EQ(ReadBytes(ListFile()), kList) << c.name;
+    EXPECT_EQ(
+        views_.sent,
+        std::vector<ListChange>{c.keep ? ListChange::KeepOnlyMonth(c.month)
+                                       : ListChange::DeleteMonth(c.month)})
+        << c.name;
   }
 }
 

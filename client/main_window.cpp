@@ -41,6 +41,7 @@ TForm1::TForm1(std::filesystem::path folder, SettingsStore& store,
       ui_(ui),
       connection_(loop),
       reloader_(views_, folder_),
+      tracker_(loop),
       logic_(views_, *this, settings_, store_, connection_),
       session_(connection_, reloader_, *this),
       snapshot_(folder_),
@@ -151,6 +152,8 @@ void TForm1::BuildMenus() {
   add(options, "月指定データ削除(&D)",
       [this] { RunDialog(dialogs_.month_deletion); });
   add(options, "バックアップ作成(&B)", [this] { commands_.CreateBackup(); });
+  add(options, "読み取れない行の削除(&R)",
+      [this] { commands_.RemoveUnreadableLines(); });
   add(options, "環境設定(&J)", [this] { ShowSettingsDialog(); });
   options->addSeparator();
   holiday_law_action_ = options->addAction("祝日を従来の設定リストで表示(&L)");
@@ -267,7 +270,12 @@ void TForm1::BindViews() {
     QTimer::singleShot(0, this, [this, work] { Guard(work); });
   };
   reloader_.OnListCopied = [this](const LineList& lines) {
+    tracker_.ListLoaded(lines);
     for (const auto& listener : broadcast_listeners_) listener(lines);
+  };
+  tracker_.OnNotArrived = [this](const std::string& description) {
+    if (!closing_)
+      ui_.Warning(this, QString::fromStdString(NotArrivedMessage(description)));
   };
   reloader_.OnMalformedLines = [this](const std::string& message) {
     ui_.Warning(this, QString::fromStdString(message));
@@ -276,7 +284,10 @@ void TForm1::BindViews() {
       [this] { return WeekStrip().SpecialDayList(); },
       [this] { reloader_.ReloadWeekStrip(); },
       [this] { reloader_.MaintenanceDone(); },
-      [this](const LineList& lines) { reloader_.ShowOpenedLines(lines); }};
+      [this](const LineList& lines) { reloader_.ShowOpenedLines(lines); },
+      [this](const ListChange& change, const LineList& before) {
+        SendChange(change, before);
+      }};
 }
 
 }  // namespace velta

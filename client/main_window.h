@@ -11,6 +11,7 @@
 
 #include "calendar/widgets/calendar_widget.h"
 #include "client/calendar_schedule_views.h"
+#include "client/change_tracker.h"
 #include "client/client_settings.h"
 #include "client/hourly_snapshot.h"
 #include "client/list_maintenance_commands.h"
@@ -83,12 +84,13 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   // Called after the holiday law changed (the month overview follows).
   void AddHolidayLawListener(std::function<void(THolidayLaw)> listener);
 
-  // For the entry input dialog: appends `cp932_line` to the three views,
-  // writes the day view's list to "velta.tmp", reloads the week strip and
-  // sends the update notice. Raises on a file failure (nothing is sent).
-  void PublishEntry(const std::string& cp932_line);
-  // For the modification dialog, after it wrote "velta.tmp".
-  void SendUpdateNotice();
+  // Sends `change` to the server as an update notice (the sender has
+  // written "velta.tmp" for a server that reads only that file) and
+  // watches for a published list that shows it; `before` is the list the
+  // change was made on. A change that does not arrive is reported in a
+  // warning box that names it.
+  void SendChange(const ListChange& change, const LineList& before);
+  ChangeTracker& Tracker() { return tracker_; }
 
   TClientSettings& Settings() { return settings_; }
   // The three views' lists, for the entry input dialog.
@@ -188,6 +190,7 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   CalendarScheduleViews views_{month_->Logic(), week_->Logic(), day_->Logic()};
   TcpServerConnection connection_;
   ScheduleReloader reloader_;
+  ChangeTracker tracker_;
   MainWindowLogic logic_;
   ServerSession session_;
   HourlySnapshot snapshot_;

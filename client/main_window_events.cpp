@@ -39,6 +39,10 @@ void TForm1::SetDialogs(const MainWindowDialogs& dialogs) {
     dialogs_.month_deletion->reload_views = [this] {
       reloader_.MaintenanceDone();
     };
+    dialogs_.month_deletion->send_change = [this](const ListChange& change,
+                                                  const LineList& before) {
+      SendChange(change, before);
+    };
   }
 }
 
@@ -71,12 +75,10 @@ void TForm1::AddHolidayLawListener(std::function<void(THolidayLaw)> listener) {
   holiday_law_listeners_.push_back(std::move(listener));
 }
 
-void TForm1::PublishEntry(const std::string& cp932_line) {
-  reloader_.AddEntry(cp932_line);
-  session_.SendUpdateNotice();
+void TForm1::SendChange(const ListChange& change, const LineList& before) {
+  connection_.SendText(EncodeChangeNotice(change));
+  tracker_.Sent(change, before);
 }
-
-void TForm1::SendUpdateNotice() { session_.SendUpdateNotice(); }
 
 void TForm1::SetHolidayLaw(THolidayLaw law) {
   const QSignalBlocker block(holiday_law_action_);

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 
 #include "client/field_text.h"
 #include "client/main_window_texts.h"
@@ -147,15 +148,30 @@ TEST_F(MainWindowTest, ConnectingAndABroadcastReloadEveryCopy) {
   EXPECT_EQ(Form().DayView().SpecialDayList(), three);
 }
 
-TEST_F(MainWindowTest, PublishingAnEntryProposesItAndNotifiesTheServer) {
+TEST_F(MainWindowTest, ASentChangeIsCheckedAgainstTheNextLists) {
   Connect();
-  Form().PublishEntry(ToFileText("7,9,山田会議"));
-  ASSERT_TRUE(StepUntil([&] { return !received_.empty(); }));
-  EXPECT_EQ(received_, "a");
-  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"),
-            ToFileText("9,22,山田年休\r\n9,24,佐藤出張\r\n7,9,山田会議\r\n"));
-  EXPECT_EQ(Form().MonthView().SpecialDayList().size(), 3u);
-  EXPECT_EQ(Form().WeekStrip().SpecialDayList().size(), 2u);
+  Form().Tracker().SetWaitMs(1000);
+  const ListChange arrives = ListChange::Add(ToFileText("7,9,山田会議"));
+  const ListChange lost = ListChange::Add(ToFileText("7,10,山田年休"));
+  const LineList before = Form().MonthView().SpecialDayList();
+  Form().SendChange(arrives, before);
+  Form().SendChange(lost, before);
+  const std::string notices =
+      EncodeChangeNotice(arrives) + EncodeChangeNotice(lost);
+  ASSERT_TRUE(StepUntil([&] { return received_.size() >= notices.size(); }));
+  EXPECT_EQ(received_, notices);
+
+  // The broadcast shows the first change only.
+  WriteList({"9,22,山田年休", "7,9,山田会議"});
+  server_.SendText(accepted_[0], "x\r\n");
+  ASSERT_TRUE(StepUntil([&] { return Form().Tracker().Waiting() == 1; }));
+  ASSERT_TRUE(StepUntil([&] { return Form().Tracker().Waiting() == 0; }));
+  const QString lost_message =
+      QString::fromStdString(NotArrivedMessage("追加 7,10,山田年休"));
+  const std::vector<QString> texts = ui_.Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), lost_message), 1);
+  EXPECT_THAT(texts, ::testing::Not(Contains(QString::fromStdString(
+                         NotArrivedMessage("追加 7,9,山田会議")))));
 }
 
 TEST_F(MainWindowTest, TheServerGoingAwayEndsTheProgram) {
@@ -252,17 +268,23 @@ TEST_F(MainWindowTest, TheTimerWritesTheWeekStripsListOnTheHour) {
   EXPECT_EQ(ReadBytes(folder_ / "velta.tim"), "1,2,week\r\n");
 }
 
-TEST_F(MainWindowTest, OpenThenMonthDeletionWorksOnTheListFile) {
+TEST_F(MainWindowTest, OpenAndMonthDeletionGoToTheServer) {
   WriteBytes(folder_ / "other.lst", "1,5,opened\r\n");
+  const std::string published = ReadBytes(folder_ / "velta.lst");
   TForm9 form9(Form().Maintenance(), ui_, &Form());
   MainWindowDialogs dialogs;
   dialogs.month_deletion = &form9;
   Form().SetDialogs(dialogs);
+  Connect();
 
-  ui_.yes_no_answers = {true};
+  ui_.yes_no_answers = {true, true};  // read the file; replace the list
   ui_.file_answers = {QString::fromStdString((folder_ / "other.lst").string())};
   Action("ファイルを開く(&O)")->trigger();
   EXPECT_EQ(Form().MonthView().SpecialDayList(), LineList{"1,5,opened"});
+  std::string notices =
+      EncodeChangeNotice(ListChange::ReplaceAll({"1,5,opened"}));
+  ASSERT_TRUE(StepUntil([&] { return received_.size() >= notices.size(); }));
+  EXPECT_EQ(received_, notices);
 
   // Backup and save write the week strip's lines: the opened ones.
   ui_.yes_no_answers = {true};
@@ -272,18 +294,20 @@ TEST_F(MainWindowTest, OpenThenMonthDeletionWorksOnTheListFile) {
   Action("ファイルを保存(&S)")->trigger();
   EXPECT_EQ(ReadBytes(folder_ / "saved.lst"), "1,5,opened\r\n");
 
-  // Deleting September works on velta.lst and replaces the opened lines.
+  // Deleting September, after a Yes that names it, is sent as a change;
+  // velta.tmp holds velta.lst without September for an older server.
   Form().MonthView().SetDate(2026, 10, 1);
   form9.show();
   ASSERT_EQ(form9.findChild<QSpinBox*>("SpinEdit1")->value(), 9);
+  ui_.yes_no_answers = {true};
   QTest::mouseClick(form9.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "");
-  for (TCustomCalendarEx* view :
-       {static_cast<TCustomCalendarEx*>(&Form().MonthView()),
-        static_cast<TCustomCalendarEx*>(&Form().WeekStrip()),
-        static_cast<TCustomCalendarEx*>(&Form().DayView())}) {
-    EXPECT_TRUE(view->SpecialDayList().empty());
-  }
+  EXPECT_THAT(ui_.Texts(),
+              Contains(QString::fromStdString(DeleteMonthQuestion(9))));
+  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), "");
+  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), published);
+  notices += EncodeChangeNotice(ListChange::DeleteMonth(9));
+  ASSERT_TRUE(StepUntil([&] { return received_.size() >= notices.size(); }));
+  EXPECT_EQ(received_, notices);
   EXPECT_EQ(ui_.unscripted, 0);
 }
 

@@ -52,10 +52,12 @@ std::string DescribeMalformedLines(const std::vector<MalformedDayLine>& lines,
 }
 
 std::optional<std::string> MalformedLineReport::Check(const LineList& lines) {
-  if (last_checked_ && *last_checked_ == lines) return std::nullopt;
-  last_checked_ = lines;
   const std::vector<MalformedDayLine> found = FindMalformedLines(lines);
-  if (found.empty()) return std::nullopt;
+  bool news = false;
+  for (const MalformedDayLine& line : found) {
+    news = reported_.insert(line.line).second || news;
+  }
+  if (!news) return std::nullopt;
   return DescribeMalformedLines(found);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,17 @@ std::vector<MalformedDayLine> FindMalformedLines(const LineList& lines);
 std::string DescribeMalformedLines(const std::vector<MalformedDayLine>& lines,
                                    size_t max_listed = 10);
 
-// Tells about the unreadable lines of a list once per content: the same
-// lines loaded again (every broadcast reloads the list) stay quiet until the
-// content changes.
+// Tells about the unreadable lines of a list once per distinct line: every
+// broadcast reloads the list, and a bad line that was reported already stays
+// quiet whatever else changes around it. A list with a bad line not reported
+// before is told again, naming all its bad lines.
 class MalformedLineReport {
  public:
-  // The message to show for `lines`, or nothing when they are all readable
-  // or were the content of the previous call.
+  // The message to show for `lines`, or nothing when no bad line is new.
   std::optional<std::string> Check(const LineList& lines);
 
  private:
-  std::optional<LineList> last_checked_;
+  std::set<std::string> reported_;
 };
 
 }  // namespace velta

@@ -84,8 +84,9 @@ TForm3::TForm3(const std::filesystem::path& folder, PlatformUi& ui,
   logic_.OnReloadWeekStrip = [this] {
     if (OnReloadWeekStrip) OnReloadWeekStrip();
   };
-  logic_.OnSendUpdateNotice = [this] {
-    if (OnSendUpdateNotice) OnSendUpdateNotice();
+  logic_.OnSendChange = [this](const ListChange& change,
+                               const LineList& before) {
+    if (OnSendChange) OnSendChange(change, before);
   };
 }
 
@@ -153,25 +154,20 @@ void TForm3::SelectionChanged() {
 }
 
 void TForm3::Finish() {
-  if (!RunGuarded(ui_, this, [&] { logic_.Finish(); })) {
-    ShowState();
-    return;
-  }
+  const bool sent = RunGuarded(ui_, this, [&] { logic_.Finish(); });
   ShowState();
-  // The changes went to the server with "velta.tmp"; a failed write of
-  // "velta.lst" is reported but keeps nobody in the window.
-  RunGuarded(ui_, this, [&] { logic_.WriteBack(); });
-  QDialog::accept();
+  if (sent) QDialog::accept();
 }
 
 void TForm3::reject() {
   try {
-    logic_.WriteBack();
+    logic_.Finish();
   } catch (const std::exception& e) {
     const QString question = QString::fromUtf8(e.what()) + "\n\n" +
                              QString::fromUtf8(kListNotSavedQuestion);
     if (!ui_.AskYesNo(this, MessageIcon::kWarning, {}, question)) return;
   }
+  ShowState();
   QDialog::reject();
 }
 

@@ -19,12 +19,13 @@ namespace velta {
 // ModifyDialogLogic::Enter), "削除" Button1, "修正" Button2, "修正反映"
 // Button3, "終了" Button4.
 //
-// "終了" writes "velta.tmp", lets the main window reload its week strip and
-// send the update notice, and closes. Closing by any way (Escape, the close
-// box, "終了") writes the full list to "velta.lst". When that write fails
-// after "終了" the error is shown and the window closes, since the changes
-// already went to the server; after Escape or the close box the user
-// chooses between closing without saving and going back.
+// "終了" sends what the user changed to the server (after writing the whole
+// list to "velta.tmp" for a server that reads only that file), lets the main
+// window reload its week strip, and closes; without changes it only closes.
+// Escape and the close box do the same: the changes are never written to
+// "velta.lst" directly, which is the server's alone. When "velta.tmp"
+// cannot be written the error is shown and the window stays; from Escape or
+// the close box the user may then close without saving.
 //
 // `folder` holds "velta.lst" and "velta.tmp"; `ui` and `file_system` must
 // outlive the dialog. The main window creates it at program start and opens
@@ -53,11 +54,12 @@ class TForm3 : public QDialog {
   // Escape and the close box.
   void reject() override;
 
-  // Bound by the main window, called by "終了" in this order after
-  // "velta.tmp" is written: the week strip loads "velta.lst"; the update
-  // notice "a" goes to the server.
+  // Bound by the main window, called in this order after "velta.tmp" is
+  // written: the week strip loads "velta.lst"; the change goes to the
+  // server.
   std::function<void()> OnReloadWeekStrip;
-  std::function<void()> OnSendUpdateNotice;
+  std::function<void(const ListChange& change, const LineList& before)>
+      OnSendChange;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -76,7 +78,7 @@ class TForm3 : public QDialog {
   bool showing_ = false;  // ShowState() is updating the widgets
 };
 
-// Asked when "velta.lst" could not be written on closing, after the reason.
+// Asked when the changes could not be sent on closing, after the reason.
 inline constexpr char kListNotSavedQuestion[] =
     "変更は保存されていません。保存せずに閉じますか？";
 

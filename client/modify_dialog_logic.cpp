@@ -1,11 +1,14 @@
 #include "client/modify_dialog_logic.h"
 
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "client/field_text.h"
 #include "schedule/file_names.h"
 #include "schedule/list_sort.h"
+#include "schedule/schedule_line.h"
 
 namespace velta {
 namespace {
@@ -50,6 +53,12 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool IsValidModifiedLine(std::string_view line) {
+  const std::optional<ScheduleEntry> entry = ParseScheduleLine(line);
+  return entry && entry->month >= 1 && entry->month <= 12 && entry->day >= 1 &&
+         entry->day <= 31 && IsFieldText(entry->text);
+}
+
 ModifyDialogLogic::ModifyDialogLogic(std::filesystem::path folder,
                                      FileSystem& file_system)
     : folder_(std::move(folder)), file_system_(file_system) {}
@@ -76,10 +85,38 @@ void ModifyDialogLogic::Open(int month, int day) {
   collator_.Sort(day_lines);
   for (std::string& line : day_lines) line = UnpadDateLine(std::move(line));
 
+  base_ = lines;
+  pending_ = {};
   full_list_ = std::move(lines);
   day_list_ = std::move(day_lines);
   selected_.reset();
   position_.reset();
+}
+
+void ModifyDialogLogic::AddStep(ChangeStep::Op op, std::string line) {
+  if (op == ChangeStep::Op::kRemove) {
+    // Taking back a line added in this session leaves nothing to send.
+    for (auto it = pending_.steps.rbegin(); it != pending_.steps.rend(); ++it) {
+      if (it->op == ChangeStep::Op::kAdd && it->line == line) {
+        pending_.steps.erase(std::next(it).base());
+        return;
+      }
+    }
+  }
+  pending_.steps.push_back({op, std::move(line), 0});
+}
+
+void ModifyDialogLogic::Rebuild() {
+  full_list_ = base_;
+  ApplyListChange(pending_, full_list_, collator_);
+}
+
+std::string ModifyDialogLogic::CheckedEditLine() const {
+  std::string line = ToFileText(edit_text_);
+  if (!IsValidModifiedLine(line)) {
+    throw std::runtime_error(kInvalidModifiedLineMessage);
+  }
+  return line;
 }
 
 std::optional<size_t> ModifyDialogLogic::FindStored(
@@ -110,11 +147,16 @@ void ModifyDialogLogic::Modify() {
 void ModifyDialogLogic::ReplaceSelected(std::string line) {
   day_list_[*selected_] = line;
   if (position_) {
-    full_list_[*position_] = std::move(line);
+    // The replaced line keeps its place here; the server sorts anyway.
+    std::string old = full_list_[*position_];
+    full_list_[*position_] = line;
+    AddStep(ChangeStep::Op::kRemove, std::move(old));
+    AddStep(ChangeStep::Op::kAdd, std::move(line));
   } else {
     // The line it stood for is gone (a broadcast took it): the changed
     // line is kept as a new one rather than lost.
-    full_list_.push_back(std::move(line));
+    full_list_.push_back(line);
+    AddStep(ChangeStep::Op::kAdd, std::move(line));
   }
   editing_ = false;
   edit_text_.clear();
@@ -126,12 +168,13 @@ void ModifyDialogLogic::Apply() {
   if (edit_text_.empty()) return;
   if (editing_) {
     if (!selected_) return;
-    ReplaceSelected(ToFileText(edit_text_));
+    ReplaceSelected(CheckedEditLine());
     return;
   }
-  std::string line = ToFileText(edit_text_);
+  std::string line = CheckedEditLine();
   day_list_.push_back(line);
-  full_list_.push_back(std::move(line));
+  full_list_.push_back(line);
+  AddStep(ChangeStep::Op::kAdd, std::move(line));
   edit_text_.clear();
 }
 
@@ -144,7 +187,9 @@ void ModifyDialogLogic::Enter() {
     Apply();
     return;
   }
-  full_list_.push_back(ToFileText(edit_text_));
+  std::string line = CheckedEditLine();
+  full_list_.push_back(line);
+  AddStep(ChangeStep::Op::kAdd, std::move(line));
   edit_text_.clear();
 }
 
@@ -152,28 +197,45 @@ void ModifyDialogLogic::Delete() {
   if (!selected_) return;
   day_list_.erase(day_list_.begin() + static_cast<ptrdiff_t>(*selected_));
   if (position_) {
+    std::string line = std::move(full_list_[*position_]);
     full_list_.erase(full_list_.begin() + static_cast<ptrdiff_t>(*position_));
+    AddStep(ChangeStep::Op::kRemove, std::move(line));
   }
   selected_.reset();
   position_.reset();
 }
 
 void ModifyDialogLogic::ReplaceFullList(LineList lines) {
-  full_list_ = std::move(lines);
+  base_ = std::move(lines);
+  Rebuild();
   Select(selected_);
 }
 
 void ModifyDialogLogic::Finish() {
-  SaveLines(ProposedListPath(), full_list_, file_system_);
-  if (OnReloadWeekStrip) OnReloadWeekStrip();
-  if (OnSendUpdateNotice) OnSendUpdateNotice();
+  if (HasChanges()) {
+    SaveLines(ProposedListPath(), full_list_, file_system_);
+    const ListChange change = std::exchange(pending_, {});
+    const LineList before = base_;
+    base_ = full_list_;
+    // The change goes out even when the week strip cannot reload; that
+    // failure is raised afterwards.
+    std::exception_ptr reload_failure;
+    try {
+      if (OnReloadWeekStrip) OnReloadWeekStrip();
+    } catch (...) {
+      reload_failure = std::current_exception();
+    }
+    if (OnSendChange) OnSendChange(change, before);
+    if (reload_failure) {
+      day_list_.clear();
+      selected_.reset();
+      position_.reset();
+      std::rethrow_exception(reload_failure);
+    }
+  }
   day_list_.clear();
   selected_.reset();
   position_.reset();
-}
-
-void ModifyDialogLogic::WriteBack() {
-  SaveLines(ListPath(), full_list_, file_system_);
 }
 
 }  // namespace velta

@@ -10,6 +10,7 @@
 
 #include "schedule/file_system.h"
 #include "schedule/line_list.h"
+#include "schedule/list_change.h"
 #include "schedule/list_collator.h"
 
 namespace velta {
@@ -20,10 +21,23 @@ namespace velta {
 // "ヂ" (0x83 0x61).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// Refusal of an edited line that is no schedule line (UTF-8).
+inline constexpr char kInvalidModifiedLineMessage[] =
+    "「月,日,名前予定」の形の行にしてください（例: 6,5,山田年休）。\n"
+    "月は 1 から 12、日は 1 から 31 の数字で、"
+    "名前や予定に「,」は使えません。";
+
+// Whether an edited CP932 line may go into the list: month "," day ","
+// text, month 1 to 12 and day 1 to 31, the text without "," or line end.
+bool IsValidModifiedLine(std::string_view line);
+
 // What the modification dialog ("修正画面") does, without its widgets.
 //
 // The full list is every line of "velta.lst" as read at opening (and as
-// replaced by each broadcast); the day list holds the lines of one day as
+// replaced by each broadcast) with this user's pending changes on top: each
+// deletion, replacement and new line is also kept as a step of a
+// ListChange, which is what "終了" sends to the server, and which a
+// broadcast's list is given again. The day list holds the lines of one day as
 // shown, ordered like the list sort and without leading zeros. Lines are
 // CP932; the edit line is UTF-8 as typed and is encoded when it goes into
 // a list.
@@ -68,7 +82,9 @@ class ModifyDialogLogic {
   // the editing state is set. Nothing happens without a selection.
   void Modify();
 
-  // "修正反映". Nothing happens for an empty edit line. Without the editing
+  // "修正反映". Nothing happens for an empty edit line. A text that is no
+  // schedule line (IsValidModifiedLine) is refused with std::runtime_error
+  // (kInvalidModifiedLineMessage), changing nothing. Without the editing
   // state the text becomes a new last line of the day list and of the full
   // list. With it, the text replaces the selected day line and the line it
   // stands for (a new last full-list line when it stands for none), the
@@ -88,37 +104,48 @@ class ModifyDialogLogic {
   // for; nothing stays selected. Nothing happens without a selection.
   void Delete();
 
-  // A broadcast: the full list becomes `lines`. A selected day line is
-  // looked up again in the new list.
+  // A broadcast: the full list becomes `lines` with the pending changes
+  // applied again (a change whose line is gone is skipped). The day list
+  // stays as shown; a selected day line is looked up again.
   void ReplaceFullList(LineList lines);
 
-  // "終了", up to closing: writes the full list to "velta.tmp", then calls
-  // OnReloadWeekStrip and OnSendUpdateNotice, then empties the day list.
-  // Throws FileError when "velta.tmp" cannot be written; nothing else then
-  // happens.
-  void Finish();
+  // Whether the user changed anything since opening.
+  bool HasChanges() const { return !pending_.empty(); }
+  const ListChange& PendingChange() const { return pending_; }
 
-  // Closing by any way: the full list replaces "velta.lst". Throws
-  // FileError; the file then stays as it was.
-  void WriteBack();
+  // "終了", up to closing. Without changes nothing is written or sent.
+  // Otherwise writes the full list to "velta.tmp" (for a server that reads
+  // only that file), then calls OnReloadWeekStrip and OnSendChange with the
+  // pending change and the list it was made on, and forgets the change.
+  // The day list is emptied. Throws FileError when "velta.tmp" cannot be
+  // written; nothing else then happens.
+  void Finish();
 
   std::filesystem::path ListPath() const;
   std::filesystem::path ProposedListPath() const;
 
-  // Bound by the main window: its week strip loads "velta.lst"; the update
-  // notice "a" goes to the server.
+  // Bound by the main window: its week strip loads "velta.lst"; the change
+  // goes to the server.
   std::function<void()> OnReloadWeekStrip;
-  std::function<void()> OnSendUpdateNotice;
+  std::function<void(const ListChange& change, const LineList& before)>
+      OnSendChange;
 
  private:
   // The full-list index `shown` stands for, or nullopt.
   std::optional<size_t> FindStored(std::string_view shown) const;
   // Replaces the selected line by `line` in both lists.
   void ReplaceSelected(std::string line);
+  // The edit line as a CP932 line for the lists; throws when refused.
+  std::string CheckedEditLine() const;
+  void AddStep(ChangeStep::Op op, std::string line);
+  // The full list from the published one and the pending steps.
+  void Rebuild();
 
   std::filesystem::path folder_;
   FileSystem& file_system_;
   ListCollator collator_;
+  LineList base_;  // the published list the changes are made on
+  ListChange pending_;
   LineList full_list_;
   LineList day_list_;
   std::optional<size_t> selected_;

@@ -300,28 +300,89 @@ TEST_F(ModifyDialogLogicTest, BroadcastReplacesTheFullListAndRefindsTheLine) {
   EXPECT_EQ(logic_.FullList(), (LineList{"1,1,New", "6,5,Abe changed"}));
 }
 
-TEST_F(ModifyDialogLogicTest, FinishProposesTheListThenReloadsAndNotifies) {
+TEST_F(ModifyDialogLogicTest, FinishSendsOnlyWhatTheUserChanged) {
   std::vector<std::string> calls;
+  std::vector<ListChange> sent;
   logic_.OnReloadWeekStrip = [&] {
     calls.push_back("reload:" + ReadBytes(folder_ / "velta.tmp"));
   };
-  logic_.OnSendUpdateNotice = [&] { calls.push_back("a"); };
-  Open("6,5,Abe\r\n7,1,Ito\r\n", 6, 5);
+  logic_.OnSendChange = [&](const ListChange& change, const LineList&) {
+    calls.push_back("a");
+    sent.push_back(change);
+  };
+  Open("6,5,Abe\r\n7,1,Ito\r\n6,5,Oda\r\n", 6, 5);
   logic_.Select(0);
   logic_.Delete();
+  logic_.Select(0);  // "6,5,Oda"
+  logic_.Modify();
+  logic_.SetEditText("6,5,Oda pm");
+  logic_.Apply();
+  logic_.SetEditText("6,5,Ueda");
+  logic_.Enter();
   logic_.Finish();
-  EXPECT_EQ(calls, (std::vector<std::string>{"reload:7,1,Ito\r\n", "a"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "reload:7,1,Ito\r\n6,5,Oda pm\r\n6,5,Ueda\r\n", "a"}));
+  ListChange expected;
+  expected.steps = {{ChangeStep::Op::kRemove, "6,5,Abe", 0},
+                    {ChangeStep::Op::kRemove, "6,5,Oda", 0},
+                    {ChangeStep::Op::kAdd, "6,5,Oda pm", 0},
+                    {ChangeStep::Op::kAdd, "6,5,Ueda", 0}};
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], expected);
   EXPECT_TRUE(logic_.DayList().empty());
-  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "6,5,Abe\r\n7,1,Ito\r\n");
-  logic_.WriteBack();
-  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "7,1,Ito\r\n");
+  // velta.lst is the server's to write.
+  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"),
+            "6,5,Abe\r\n7,1,Ito\r\n6,5,Oda\r\n");
 
-  // A day without lines still proposes the list and notifies.
+  // Without changes, or with a line added and taken back, nothing goes.
   calls.clear();
+  std::filesystem::remove(folder_ / "velta.tmp");
   Open("7,1,Ito\r\n", 6, 5);
-  EXPECT_TRUE(logic_.DayList().empty());
+  logic_.SetEditText("6,5,New");
+  logic_.Apply();
+  logic_.Select(0);
+  logic_.Delete();
+  EXPECT_FALSE(logic_.HasChanges());
   logic_.Finish();
-  EXPECT_EQ(calls, (std::vector<std::string>{"reload:7,1,Ito\r\n", "a"}));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "velta.tmp"));
+}
+
+TEST_F(ModifyDialogLogicTest, PendingEditsStayOnTopOfABroadcast) {
+  Open("6,5,Abe\r\n6,5,Ueda\r\n", 6, 5);
+  logic_.Select(0);
+  logic_.Delete();
+  logic_.SetEditText("6,5,Oda");
+  logic_.Enter();
+  // Another member added a line meanwhile.
+  logic_.ReplaceFullList({"6,5,Abe", "6,5,Ueda", "9,9,Ito"});
+  EXPECT_EQ(logic_.FullList(), (LineList{"6,5,Ueda", "9,9,Ito", "6,5,Oda"}));
+  // And another one deleted the line this user deleted too: skipped.
+  logic_.ReplaceFullList({"6,5,Ueda"});
+  EXPECT_EQ(logic_.FullList(), (LineList{"6,5,Ueda", "6,5,Oda"}));
+  EXPECT_TRUE(logic_.HasChanges());
+}
+
+TEST_F(ModifyDialogLogicTest, RefusesLinesThatAreNoScheduleLines) {
+  Open("6,5,Abe\r\n", 6, 5);
+  for (const char* bad : {"Abe", "6,5", "13,5,Abe", "6,32,Abe", "0,5,x",
+                          "6,5,Abe,extra", "x,5,Abe", ",,"}) {
+    logic_.SetEditText(bad);
+    EXPECT_THROW(logic_.Apply(), std::runtime_error) << bad;
+    EXPECT_THROW(logic_.Enter(), std::runtime_error) << bad;
+    logic_.Select(0);
+    logic_.Modify();
+    logic_.SetEditText(bad);
+    EXPECT_THROW(logic_.Apply(), std::runtime_error) << bad;
+    logic_.Select(std::nullopt);
+    logic_.SetEditText("");
+    logic_.Enter();  // ends the editing state
+  }
+  EXPECT_EQ(logic_.FullList(), LineList{"6,5,Abe"});
+  EXPECT_FALSE(logic_.HasChanges());
+  for (const char* good : {"6,5,", "06,05,Abe", "12,31,x"}) {
+    EXPECT_TRUE(IsValidModifiedLine(good)) << good;
+  }
 }
 
 TEST(ModifyDialogLogicFailureTest, FileFailuresStopBeforeAnythingChanges) {
@@ -331,7 +392,9 @@ TEST(ModifyDialogLogicFailureTest, FileFailuresStopBeforeAnythingChanges) {
   ModifyDialogLogic logic(folder.path(), files);
   bool notified = false;
   logic.OnReloadWeekStrip = [&] { notified = true; };
-  logic.OnSendUpdateNotice = [&] { notified = true; };
+  logic.OnSendChange = [&](const ListChange&, const LineList&) {
+    notified = true;
+  };
 
   EXPECT_THROW(logic.Open(6, 5), FileError);  // no "velta.lst"
 
@@ -342,14 +405,13 @@ TEST(ModifyDialogLogicFailureTest, FileFailuresStopBeforeAnythingChanges) {
   EXPECT_EQ(logic.DayList(), LineList{"6,5,Abe"});
 
   files.fail_write = Named("velta.tmp");
+  logic.SetEditText("6,5,Ito");
+  logic.Apply();
   EXPECT_THROW(logic.Finish(), FileError);
   EXPECT_FALSE(notified);
-  EXPECT_EQ(logic.DayList(), LineList{"6,5,Abe"});
+  EXPECT_EQ(logic.DayList(), (LineList{"6,5,Abe", "6,5,Ito"}));
+  EXPECT_TRUE(logic.HasChanges());
   EXPECT_FALSE(std::filesystem::exists(folder / "velta.tmp"));
-
-  files.fail_write = Named("velta.lst");
-  EXPECT_THROW(logic.WriteBack(), FileError);
-  EXPECT_EQ(ReadBytes(folder / "velta.lst"), "6,5,Abe\r\n");
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ class ModifyDialogTest : public ::testing::Test {
  protected:
   ModifyDialogTest() : form_(folder_.path(), ui_, nullptr, files_) {
     form_.OnReloadWeekStrip = [this] { calls_.push_back("reload"); };
-    form_.OnSendUpdateNotice = [this] { calls_.push_back("a"); };
+    form_.OnSendChange = [this](const ListChange&, const LineList&) {
+      calls_.push_back("a");
+    };
     WriteBytes(folder_ / "velta.lst",
                EncodeCp932("6,5,上田出張\r\n6,15,伊藤年休\r\n"
                            "6,5,田中午前半休\r\n7,1,小田出張\r\n"));
@@ -95,25 +97,39 @@ TEST_F(ModifyDialogTest, ModifyByClicksAndFinish) {
   const std::string changed =
       "6,5,上田年休\r\n6,15,伊藤年休\r\n6,5,田中有休\r\n7,1,小田出張\r\n";
   EXPECT_EQ(DecodeCp932(ReadBytes(folder_ / "velta.tmp")), changed);
-  EXPECT_EQ(ListFile(), changed);
+  // velta.lst is the server's to write.
+  EXPECT_NE(ListFile(), changed);
   EXPECT_EQ(List()->count(), 0);
   EXPECT_TRUE(ui_.shown.empty());
 }
 
-TEST_F(ModifyDialogTest, EscapeWritesTheListAndSendsNothing) {
+TEST_F(ModifyDialogTest, EscapeSendsChangesThroughTheServerOnly) {
+  const std::string list_before = ListFile();
+  // Without changes Escape writes and sends nothing.
+  ASSERT_TRUE(form_.LoadDay(6, 5));
+  form_.show();
+  QTest::keyClick(Edit(), Qt::Key_Escape);
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "velta.tmp"));
+
   ASSERT_TRUE(form_.LoadDay(6, 5));
   form_.show();
   ClickRow(0);
   Click("Button1");  // 削除
   EXPECT_EQ(Rows(), QStringList{"6,5,田中午前半休"});
-  // A broadcast while open replaces the full list.
-  form_.ReplaceFullList({EncodeCp932("6,5,田中午前半休"), "8,1,New"});
+  // A broadcast while open: the deletion stays on top of the new list.
+  form_.ReplaceFullList({EncodeCp932("6,5,上田出張"),
+                         EncodeCp932("6,5,田中午前半休"), "8,1,New"});
+  EXPECT_EQ(form_.Logic().FullList(),
+            (LineList{EncodeCp932("6,5,田中午前半休"), "8,1,New"}));
 
   QTest::keyClick(Edit(), Qt::Key_Escape);
   EXPECT_FALSE(form_.isVisible());
-  EXPECT_EQ(ListFile(), "6,5,田中午前半休\r\n8,1,New\r\n");
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "velta.tmp"));
-  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(ListFile(), list_before);
+  EXPECT_EQ(DecodeCp932(ReadBytes(folder_ / "velta.tmp")),
+            "6,5,田中午前半休\r\n8,1,New\r\n");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"reload", "a"}));
 }
 
 TEST_F(ModifyDialogTest, FailuresAreShownAndKeepTheChanges) {
@@ -144,7 +160,7 @@ TEST_F(ModifyDialogTest, FailuresAreShownAndKeepTheChanges) {
   EXPECT_EQ(ui_.shown.size(), 2u);
 
   ui_.yes_no_answers = {false, true};
-  form_.close();  // "velta.lst" fails: No goes back to the window
+  form_.close();  // "velta.tmp" fails again: No goes back to the window
   EXPECT_TRUE(form_.isVisible());
   ASSERT_EQ(ui_.shown.size(), 3u);
   EXPECT_TRUE(ui_.shown[2].text.endsWith(

@@ -123,7 +123,9 @@ TEST_F(ModifyOverviewProgramTest, ChangeInOneClientReachesTheOther) {
   ASSERT_TRUE(StepUntil([&] {
     return b->MainWindow()->MonthView().SpecialDayList() == LineList{"6,6,Ito"};
   }));
-  EXPECT_EQ(notices_, "a");
+  // The change itself travels; velta.tmp serves this tmp-only server.
+  const std::string first = EncodeChangeNotice(ListChange::Remove("6,5,Abe"));
+  EXPECT_EQ(notices_, first);
   EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "6,6,Ito\r\n");
   for (ClientProgram* client : {a.get(), b.get()}) {
     EXPECT_EQ(client->ModifyDialog()->Logic().FullList(), LineList{"6,6,Ito"});
@@ -147,7 +149,10 @@ TEST_F(ModifyOverviewProgramTest, ChangeInOneClientReachesTheOther) {
     return a->MainWindow()->WeekStrip().SpecialDayList() ==
            LineList{"6,6,Ito trip"};
   }));
-  EXPECT_EQ(notices_, "aa");
+  ListChange change;
+  change.steps = {{ChangeStep::Op::kRemove, "6,6,Ito", 0},
+                  {ChangeStep::Op::kAdd, "6,6,Ito trip", 0}};
+  EXPECT_EQ(notices_, first + EncodeChangeNotice(change));
   EXPECT_TRUE(ui_.Texts().empty());
 }
 

@@ -104,8 +104,14 @@ void TForm9::DeleteMonth() {
   RunGuarded(ui_, this, [&] {
     MaintenanceViews views;
     views.reload_views = reload_views;
+    views.send_change = send_change;
     delete_box_->interpretText();
-    maintenance_.DeleteMonth(delete_box_->value(), views);
+    const int month = delete_box_->value();
+    if (!ui_.Question(this,
+                      QString::fromStdString(DeleteMonthQuestion(month)))) {
+      return;
+    }
+    maintenance_.DeleteMonth(month, views);
     accept();
   });
 }
@@ -114,8 +120,14 @@ void TForm9::KeepOnlyMonth() {
   RunGuarded(ui_, this, [&] {
     MaintenanceViews views;
     views.reload_views = reload_views;
+    views.send_change = send_change;
     keep_box_->interpretText();
-    maintenance_.KeepOnlyMonth(keep_box_->value(), views);
+    const int month = keep_box_->value();
+    if (!ui_.Question(this,
+                      QString::fromStdString(KeepOnlyMonthQuestion(month)))) {
+      return;
+    }
+    maintenance_.KeepOnlyMonth(month, views);
     accept();
   });
 }

@@ -17,9 +17,11 @@ namespace velta {
 // SpinEdit2 with "月分だけ残します。", "削除" Button3, "キャンセル" Button4.
 //
 // Each opening presets the boxes from the week strip's month
-// (PresetsForMonth). Either "削除" rewrites "velta.lst", reloads the three
-// views and closes; a failure is shown and the window stays open. Either
-// "キャンセル" and Escape close without change. Nothing is sent to the server.
+// (PresetsForMonth). Either "削除" asks for a confirmation that names the
+// month, then sends the deletion to the server (ListMaintenance) and
+// closes; the server's broadcast reloads the views. A failure is shown and
+// the window stays open. Either "キャンセル" and Escape close without
+// change.
 //
 // `maintenance` and `ui` must outlive the dialog. The main window sets the
 // two hooks below and shows it with exec() from "月指定データ削除(&D)".
@@ -33,6 +35,9 @@ class TForm9 : public QDialog {
   // The week strip, the month view and the day view load their lists from
   // "velta.lst", in this order.
   std::function<void()> reload_views;
+  // Sends the change to the server (MaintenanceViews::send_change).
+  std::function<void(const ListChange& change, const LineList& before)>
+      send_change;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -26,6 +26,9 @@ class MonthDeletionDialogTest : public ::testing::Test {
       : maintenance_(folder_.path()), form_(maintenance_, ui_) {
     form_.week_strip_month = [this] { return week_strip_month_; };
     form_.reload_views = [this] { ++reloads_; };
+    form_.send_change = [this](const ListChange& change, const LineList&) {
+      sent_.push_back(change);
+    };
     WriteBytes(folder_ / "velta.lst", "12,24,Sato\r\n1,5,Oda\r\n10,1,Abe\r\n");
   }
 
@@ -40,6 +43,7 @@ class MonthDeletionDialogTest : public ::testing::Test {
   TForm9 form_;
   int week_strip_month_ = 1;
   int reloads_ = 0;
+  std::vector<ListChange> sent_;
 };
 
 TEST_F(MonthDeletionDialogTest, JanuaryOffersDecemberAndDeletesIt) {
@@ -48,20 +52,35 @@ TEST_F(MonthDeletionDialogTest, JanuaryOffersDecemberAndDeletesIt) {
   EXPECT_EQ(Box("SpinEdit1")->value(), 12);
   EXPECT_EQ(Box("SpinEdit2")->value(), 1);
   SaveScreenshot(&form_, "month-deletion.png");
+  // No to the confirmation changes nothing and keeps the window.
+  Click("Button1");
+  ASSERT_EQ(ui_.shown.size(), 1u);
+  EXPECT_EQ(ui_.shown[0].text.toStdString(), DeleteMonthQuestion(12));
+  EXPECT_TRUE(ui_.shown[0].text.startsWith("12月分の予定をすべて削除します。"));
+  EXPECT_TRUE(form_.isVisible());
+  EXPECT_TRUE(sent_.empty());
+
+  ui_.yes_no_answers = {true};
   Click("Button1");
   EXPECT_FALSE(form_.isVisible());
-  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "1,5,Oda\r\n10,1,Abe\r\n");
-  EXPECT_EQ(reloads_, 1);
+  // The server applies the deletion; velta.tmp holds the result for an
+  // older server, and velta.lst is the server's to write.
+  EXPECT_EQ(sent_, std::vector<ListChange>{ListChange::DeleteMonth(12)});
+  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), "1,5,Oda\r\n10,1,Abe\r\n");
+  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"),
+            "12,24,Sato\r\n1,5,Oda\r\n10,1,Abe\r\n");
 
   // Every opening presets the boxes again.
   week_strip_month_ = 10;
   form_.show();
   EXPECT_EQ(Box("SpinEdit1")->value(), 9);
   Box("SpinEdit2")->setValue(10);
+  ui_.yes_no_answers = {true};
   Click("Button3");
-  EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "10,1,Abe\r\n");
-  EXPECT_EQ(reloads_, 2);
-  EXPECT_TRUE(ui_.shown.empty());
+  EXPECT_EQ(ui_.shown.back().text.toStdString(), KeepOnlyMonthQuestion(10));
+  EXPECT_EQ(sent_.back(), ListChange::KeepOnlyMonth(10));
+  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), "10,1,Abe\r\n");
+  EXPECT_EQ(ui_.unscripted, 1);  // the first No
 }
 
 TEST_F(MonthDeletionDialogTest, CancelAndEscapeChangeNothing) {
@@ -94,12 +113,13 @@ TEST_F(MonthDeletionDialogTest, TabGoesThroughTheUpperHalfFirst) {
 TEST_F(MonthDeletionDialogTest, MissingListIsShownAndWindowStaysOpen) {
   std::filesystem::remove(folder_ / "velta.lst");
   form_.show();
+  ui_.yes_no_answers = {true};
   Click("Button3");
-  ASSERT_EQ(ui_.shown.size(), 1u);
-  EXPECT_EQ(ui_.shown[0].icon, MessageIcon::kError);
-  EXPECT_TRUE(ui_.shown[0].text.contains("velta.lst"));
+  ASSERT_EQ(ui_.shown.size(), 2u);
+  EXPECT_EQ(ui_.shown[1].icon, MessageIcon::kError);
+  EXPECT_TRUE(ui_.shown[1].text.contains("velta.lst"));
   EXPECT_TRUE(form_.isVisible());
-  EXPECT_EQ(reloads_, 0);
+  EXPECT_TRUE(sent_.empty());
 }
 
 TEST(ListMaintenanceCommandsTest, AskThroughThePlatformBoxes) {
@@ -110,6 +130,10 @@ TEST(ListMaintenanceCommandsTest, AskThroughThePlatformBoxes) {
   LineList shown;
   commands.views.week_strip_lines = [] { return LineList{"5,3,x"}; };
   commands.views.show_lines = [&](const LineList& lines) { shown = lines; };
+  std::vector<ListChange> sent;
+  commands.views.send_change = [&](const ListChange& change, const LineList&) {
+    sent.push_back(change);
+  };
 
   ui.yes_no_answers = {true};
   commands.CreateBackup();
@@ -122,15 +146,17 @@ TEST(ListMaintenanceCommandsTest, AskThroughThePlatformBoxes) {
 
   WriteBytes(folder / "日本語.lst", "1,1,y\r\n");
   ui.shown.clear();
-  ui.yes_no_answers = {true};
+  ui.yes_no_answers = {true, true};
   ui.file_answers = {QString::fromStdString((folder / "日本語.lst").string())};
   commands.OpenFile();
-  ASSERT_EQ(ui.shown.size(), 2u);
+  ASSERT_EQ(ui.shown.size(), 3u);
   EXPECT_EQ(ui.shown[1].kind, FakePlatformUi::Kind::kOpenFile);
   EXPECT_EQ(ui.shown[1].request.filter,
             "*.lst（予定リスト） (*.lst);;*.*（すべてのファイル） (*)");
   EXPECT_EQ(ui.shown[1].request.default_suffix, "lst");
+  EXPECT_EQ(ui.shown[2].text.toStdString(), ReplaceListQuestion("日本語.lst"));
   EXPECT_EQ(shown, LineList{"1,1,y"});
+  EXPECT_EQ(sent, std::vector<ListChange>{ListChange::ReplaceAll({"1,1,y"})});
 
   // A failing command shows its error and the program goes on.
   ui.shown.clear();

@@ -22,7 +22,14 @@ std::filesystem::path ScheduleReloader::ProposedListPath() const {
 }
 
 LineList ScheduleReloader::LoadList() {
-  LineList lines = LoadLines(ListPath(), file_system_);
+  LineList lines;
+  try {
+    lines = LoadLines(ListPath(), file_system_);
+  } catch (...) {
+    load_failed_ = true;
+    throw;
+  }
+  load_failed_ = false;
   Report(lines);
   return lines;
 }
@@ -81,14 +88,6 @@ void ScheduleReloader::ShowOpenedLines(const LineList& lines) {
   views_.SetSpecialDayList(kDay, lines);
   views_.SetSpecialDayList(kWeek, lines);
   views_.SetSpecialDayList(kMonth, lines);
-}
-
-void ScheduleReloader::AddEntry(const std::string& line) {
-  views_.AppendSpecialDayLine(kMonth, line);
-  views_.AppendSpecialDayLine(kWeek, line);
-  views_.AppendSpecialDayLine(kDay, line);
-  SaveLines(ProposedListPath(), views_.SpecialDayList(kDay), file_system_);
-  ReloadWeekStrip();
 }
 
 }  // namespace velta

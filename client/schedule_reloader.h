@@ -47,11 +47,9 @@ class ScheduleReloader {
   // week strip and the month view.
   void ShowOpenedLines(const LineList& lines);
 
-  // A new entry: `line` is appended to the month view, the week strip and
-  // the day view; the day view's list is written to "velta.tmp"; the week
-  // strip loads "velta.lst" again (it shows the published list until the
-  // broadcast). The caller then sends the update notice.
-  void AddEntry(const std::string& line);
+  // Whether the last load of "velta.lst" failed: the views may then hold
+  // nothing or an old list, which must not be proposed to anybody.
+  bool LoadFailed() const { return load_failed_; }
 
   std::filesystem::path ListPath() const;
   std::filesystem::path ProposedListPath() const;
@@ -69,7 +67,13 @@ class ScheduleReloader {
   std::filesystem::path folder_;
   FileSystem& file_system_;
   MalformedLineReport report_;
+  bool load_failed_ = false;
 };
+
+// Refusal of a change while the list could not be loaded (UTF-8).
+inline constexpr char kListNotLoadedMessage[] =
+    "予定表（velta.lst）を読み込めなかったため、変更を送れません。\n"
+    "予定表を読み込めるようになってから、もう一度やり直してください。";
 
 }  // namespace velta
 

@@ -107,17 +107,7 @@ TEST_F(ScheduleReloaderTest, AMissingListChangesNothing) {
   }
   EXPECT_EQ(views_.Date(kMonth), (CivilDate{2000, 1, 1}));
   EXPECT_THAT(copied_, IsEmpty());
-}
-
-TEST_F(ScheduleReloaderTest, ANewEntryIsProposedFromTheDayView) {
-  WriteList("1,1,published\r\n");
-  views_.Get(kDay).special = {"1,1,day"};
-  reloader_.AddEntry("7,9,山田会議");
-  EXPECT_EQ(Lines(kMonth), (LineList{"1,1,old", "7,9,山田会議"}));
-  EXPECT_EQ(Lines(kDay), (LineList{"1,1,day", "7,9,山田会議"}));
-  // The week strip shows the published list until the broadcast.
-  EXPECT_EQ(Lines(kWeek), LineList{"1,1,published"});
-  EXPECT_EQ(ReadBytes(folder_ / "velta.tmp"), "1,1,day\r\n7,9,山田会議\r\n");
+  EXPECT_TRUE(reloader_.LoadFailed());
 }
 
 TEST_F(ScheduleReloaderTest, OpenedLinesGoToAllThreeViews) {
@@ -127,7 +117,7 @@ TEST_F(ScheduleReloaderTest, OpenedLinesGoToAllThreeViews) {
   }
 }
 
-TEST_F(ScheduleReloaderTest, UnreadableLinesAreReportedOncePerContent) {
+TEST_F(ScheduleReloaderTest, UnreadableLinesAreReportedOncePerDistinctLine) {
   WriteList(ToFileText("5,3,山田会議,資料\r\nabc\r\n\r\n5,3,ok\r\n"));
   reloader_.Connected();
   reloader_.BroadcastReceived();
@@ -137,15 +127,18 @@ TEST_F(ScheduleReloaderTest, UnreadableLinesAreReportedOncePerContent) {
   EXPECT_THAT(reports_[0], HasSubstr("2行目: abc"));
   EXPECT_THAT(reports_[0], ::testing::Not(HasSubstr("3行目")));
 
+  // Other members' changes around a known bad line tell nothing new.
+  WriteList("abc\r\n5,3,ok\r\n6,1,new\r\n");
+  reloader_.BroadcastReceived();
   WriteList("5,3,ok\r\n");
   reloader_.BroadcastReceived();
-  EXPECT_EQ(reports_.size(), 1u);
-  // The bad content coming back is news again.
   WriteList("abc\r\n");
   reloader_.BroadcastReceived();
-  EXPECT_EQ(reports_.size(), 2u);
-  reloader_.ShowOpenedLines({"x,1,bad"});
-  EXPECT_EQ(reports_.size(), 3u);
+  EXPECT_EQ(reports_.size(), 1u);
+  // A bad line of another content is news.
+  reloader_.ShowOpenedLines({"x,1,bad", "abc"});
+  ASSERT_EQ(reports_.size(), 2u);
+  EXPECT_THAT(reports_[1], HasSubstr("1行目: x,1,bad"));
 }
 
 TEST(MalformedLinesTest, DescribesAtMostTenLines) {

@@ -96,14 +96,14 @@ TForm4::TForm4(const std::filesystem::path& folder, PlatformUi& ui,
   connect(insert, &QPushButton::clicked, this, &TForm4::InsertPair);
   connect(remove, &QPushButton::clicked, this, &TForm4::DeletePair);
   connect(finish, &QPushButton::clicked, this, &TForm4::Finish);
-
-  RunGuarded(ui_, parent, [&] { logic_.Load(); });
-  ShowLists(std::nullopt);
 }
 
 void TForm4::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
+  // The files are shared: what colleagues changed since is shown.
+  RunGuarded(ui_, this, [&] { logic_.Load(); });
+  ShowLists(std::nullopt);
   name_edit_->setFocus();
   CenterOnScreen(this);
 }
@@ -141,7 +141,14 @@ void TForm4::DeletePair() {
 }
 
 void TForm4::Finish() {
-  if (RunGuarded(ui_, this, [&] { logic_.Save(); })) QDialog::accept();
+  try {
+    logic_.Save();
+  } catch (const std::exception& e) {
+    const QString question = QString::fromUtf8(e.what()) + "\n\n" +
+                             QString::fromUtf8(kMembersNotSavedQuestion);
+    if (!ui_.AskYesNo(this, MessageIcon::kWarning, {}, question)) return;
+  }
+  QDialog::accept();
 }
 
 void TForm4::reject() { Finish(); }

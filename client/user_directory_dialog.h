@@ -18,11 +18,13 @@ namespace velta {
 // line Edit1 and address line Edit2 (Enter in either acts as "追加"),
 // "追加" Button1, "挿入" Button2, "削除" Button3, "終了" Button4.
 //
-// The constructor reads "user.dat" and "addr.dat" of `folder` once; a read
+// Every opening reads "user.dat" and "addr.dat" of `folder` afresh; a read
 // failure is shown and the window goes on with what could be read. "終了",
-// the close box and Escape write both files; when that fails the error is
-// shown and the window stays open. The main window creates it at program
-// start and shows it with exec() from "ユーザー追加(&U)".
+// the close box and Escape save the user's edits into the files as they
+// are then (UserDirectoryLogic::Save), and write nothing without edits;
+// when saving fails the error is shown with the choice to discard the
+// edits and close, or to stay. The main window creates it at program start
+// and shows it with exec() from "ユーザー追加(&U)".
 //
 // `ui` and `file_system` must outlive the dialog.
 class TForm4 : public QDialog {
@@ -33,7 +35,8 @@ class TForm4 : public QDialog {
 
   const UserDirectoryLogic& Logic() const { return logic_; }
 
-  // "終了": writes both files and closes; stays open when the write fails.
+  // "終了": saves and closes; after a failure, closes only when the user
+  // chooses to discard the edits.
   void Finish();
   // Closing by the close box or Escape does the same as "終了".
   void reject() override;
@@ -58,6 +61,10 @@ class TForm4 : public QDialog {
   QLineEdit* name_edit_;
   QLineEdit* address_edit_;
 };
+
+// Asked after the reason when the edits could not be saved.
+inline constexpr char kMembersNotSavedQuestion[] =
+    "変更を保存できませんでした。変更を破棄して閉じますか？";
 
 }  // namespace velta
 

@@ -131,18 +131,58 @@ TEST_F(UserDirectoryDialogTest, LoadAndSaveFailuresAreShown) {
   EXPECT_TRUE(ui_.shown[0].text.contains("addr.dat"));
   EXPECT_EQ(List("ListBox1")->count(), 3);
 
+  Edit("Edit1")->setText("ueda");
+  Edit("Edit2")->setText("pc-ueda");
+  Click("Button1");
   file_system_.fail_write = Named("user.dat");
   file_system_.error_number = EACCES;
-  form_->close();  // the close box
+  ui_.yes_no_answers = {false, true};
+  form_->close();  // the close box; No: back to the window
   ASSERT_EQ(ui_.shown.size(), 2u);
   EXPECT_TRUE(ui_.shown[1].text.contains("user.dat"));
+  EXPECT_TRUE(ui_.shown[1].text.endsWith(kMembersNotSavedQuestion));
   EXPECT_TRUE(form_->isVisible());
   EXPECT_FALSE(std::filesystem::exists(folder_ / "addr.dat"));
 
   file_system_.fail_write = nullptr;
   form_->close();
   EXPECT_FALSE(form_->isVisible());
-  EXPECT_EQ(ReadBytes(folder_ / "addr.dat"), "\r\n\r\n\r\n");
+  EXPECT_EQ(ReadBytes(folder_ / "addr.dat"), "\r\n\r\n\r\npc-ueda\r\n");
+
+  // A folder that cannot be written never traps the user: Yes discards.
+  form_->show();
+  Edit("Edit1")->setText("kato");
+  Edit("Edit2")->setText("pc-kato");
+  Click("Button1");
+  file_system_.fail_write = Named("user.dat");
+  ui_.yes_no_answers = {true};
+  Click("Button4");
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(ReadBytes(folder_ / "user.dat"), "abe\r\nito\r\noda\r\nueda\r\n");
+}
+
+TEST_F(UserDirectoryDialogTest,
+       ColleaguesMembersSurviveAndNothingIsWrittenUnchanged) {
+  Open();
+  // A colleague adds a member while this window is open.
+  WriteBytes(folder_ / "user.dat", "abe\r\nito\r\noda\r\nkato\r\n");
+  WriteBytes(folder_ / "addr.dat",
+             "pc-abe\r\n192.168.1.12\r\npc-oda\r\npc-kato\r\n");
+  List("ListBox1")->setCurrentRow(1);
+  Click("Button3");  // 削除 ito
+  QTest::keyClick(Edit("Edit1"), Qt::Key_Escape);
+  EXPECT_EQ(ReadBytes(folder_ / "user.dat"), "abe\r\noda\r\nkato\r\n");
+  EXPECT_EQ(ReadBytes(folder_ / "addr.dat"), "pc-abe\r\npc-oda\r\npc-kato\r\n");
+
+  // Each opening shows the files as they are; closing unchanged writes
+  // nothing, so a colleague's later change is not undone.
+  form_->show();
+  EXPECT_EQ(List("ListBox1")->count(), 3);
+  WriteBytes(folder_ / "user.dat", "abe\r\n");
+  WriteBytes(folder_ / "addr.dat", "pc-abe\r\n");
+  QTest::keyClick(Edit("Edit1"), Qt::Key_Escape);
+  EXPECT_EQ(ReadBytes(folder_ / "user.dat"), "abe\r\n");
+  EXPECT_EQ(file_system_.writes, 2);
 }
 
 }  // namespace

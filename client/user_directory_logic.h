@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "schedule/file_system.h"
@@ -16,6 +17,11 @@ namespace velta {
 // What the user directory window ("ユーザー追加") does, without its widgets:
 // the member directory of the working folder, edited through texts as they
 // are typed (UTF-8) and shown (UTF-8), kept as CP932 in the files.
+//
+// The files are shared by every member. Each edit is remembered as what the
+// user did (this pair added, this pair inserted before that one, that pair
+// deleted), and Save applies those edits to the files as they are at that
+// moment, so a member that a colleague added meanwhile is kept.
 class UserDirectoryLogic {
  public:
   // How an edit command ended.
@@ -30,9 +36,10 @@ class UserDirectoryLogic {
   explicit UserDirectoryLogic(std::filesystem::path folder,
                               FileSystem& file_system = FileSystem::Default());
 
-  // Reads both files, once at program start. A missing file leaves its list
-  // empty (padded to the other's length); a failure raises FileError after
-  // both files were tried, so the caller can show it and go on.
+  // Reads both files afresh and forgets earlier edits; the window does it
+  // at each opening. A missing file leaves its list empty (padded to the
+  // other's length); a failure raises FileError after both files were
+  // tried, so the caller can show it and go on.
   void Load();
 
   // "追加": both texts are required. Throws EncodingError (nothing changed)
@@ -45,11 +52,14 @@ class UserDirectoryLogic {
   // "削除" of the selected pair; false when nothing is selected.
   bool Delete(std::optional<size_t> selected);
 
-  // "終了" and closing: writes both files, replacing them. Throws FileError;
-  // both old files then stay as they were. When a file existed but could not
-  // be read at Load and nothing was edited since, nothing is written, so an
-  // unreadable moment of the shared folder never empties the directory.
+  // "終了" and closing: without edits nothing is written. Otherwise reads
+  // both files again, applies this user's edits to what they hold now (an
+  // edit whose pair is gone is skipped) and writes both, replacing them.
+  // Throws FileError when a file that exists cannot be read (nothing is
+  // written: an unreadable moment never empties the directory) or cannot
+  // be written (both old files then stay as they were).
   void Save();
+  bool Edited() const { return !edits_.empty(); }
 
   // The lists for display, in file order.
   std::vector<std::string> Names() const;
@@ -60,9 +70,18 @@ class UserDirectoryLogic {
  private:
   std::filesystem::path folder_;
   FileSystem& file_system_;
+  struct Edit {
+    enum class Kind { kAdd, kInsert, kDelete } kind;
+    std::string name;     // CP932
+    std::string address;  // CP932
+    // kInsert: the pair it went in front of; none for the end.
+    std::optional<std::pair<std::string, std::string>> before;
+  };
+  std::optional<std::pair<std::string, std::string>> PairAt(
+      std::optional<size_t> position) const;
+
   MemberDirectory directory_;
-  bool unread_file_exists_ = false;
-  bool edited_ = false;
+  std::vector<Edit> edits_;
 };
 
 }  // namespace velta

@@ -88,12 +88,15 @@ TEST(UserDirectoryLogicTest, MissingFilesAreCreatedOnSave) {
     EXPECT_EQ(e.error_number(), ENOENT);
   }
   EXPECT_EQ(logic.Names(), (std::vector<std::string>{"abe", "ito"}));
+  logic.Save();  // nothing edited: nothing written
+  EXPECT_FALSE(std::filesystem::exists(folder / "addr.dat"));
+  ASSERT_EQ(logic.Add("oda", "pc-oda"), Outcome::kDone);
   logic.Save();
-  EXPECT_EQ(ReadBytes(folder / "user.dat"), "abe\r\nito\r\n");
-  EXPECT_EQ(ReadBytes(folder / "addr.dat"), "\r\n\r\n");
+  EXPECT_EQ(ReadBytes(folder / "user.dat"), "abe\r\nito\r\noda\r\n");
+  EXPECT_EQ(ReadBytes(folder / "addr.dat"), "\r\n\r\npc-oda\r\n");
 }
 
-TEST(UserDirectoryLogicTest, UnreadableFileIsNotOverwrittenUnlessEdited) {
+TEST(UserDirectoryLogicTest, UnreadableFileIsNeverOverwritten) {
   TempFolder folder;
   WriteBytes(folder / "user.dat", "abe\r\n");
   WriteBytes(folder / "addr.dat", "pc-abe\r\n");
@@ -102,14 +105,37 @@ TEST(UserDirectoryLogicTest, UnreadableFileIsNotOverwrittenUnlessEdited) {
   file_system.error_number = EIO;
   UserDirectoryLogic logic(folder.path(), file_system);
   EXPECT_THROW(logic.Load(), FileError);
-  logic.Save();
+  ASSERT_EQ(logic.Insert(0, "ito", "pc-ito"), Outcome::kDone);
+  EXPECT_THROW(logic.Save(), FileError);
   EXPECT_EQ(ReadBytes(folder / "user.dat"), "abe\r\n");
   EXPECT_EQ(file_system.writes, 0);
 
-  ASSERT_EQ(logic.Insert(0, "ito", "pc-ito"), Outcome::kDone);
+  // Readable again: the edit goes into the files as they are.
+  file_system.fail_read = nullptr;
   logic.Save();
-  EXPECT_EQ(ReadBytes(folder / "user.dat"), "ito\r\n\r\n");
-  EXPECT_EQ(ReadBytes(folder / "addr.dat"), "pc-ito\r\npc-abe\r\n");
+  EXPECT_EQ(ReadBytes(folder / "user.dat"), "abe\r\nito\r\n");
+  EXPECT_EQ(ReadBytes(folder / "addr.dat"), "pc-abe\r\npc-ito\r\n");
+}
+
+TEST(UserDirectoryLogicTest, EditsApplyToTheFilesAsTheyAreAtSave) {
+  TempFolder folder;
+  WriteBytes(folder / "user.dat", "abe\r\nito\r\noda\r\n");
+  WriteBytes(folder / "addr.dat", "pc-abe\r\npc-ito\r\npc-oda\r\n");
+  UserDirectoryLogic logic(folder.path());
+  logic.Load();
+  ASSERT_EQ(logic.Insert(2, "ueda", "pc-ueda"), Outcome::kDone);  // before oda
+  ASSERT_TRUE(logic.Delete(0));                                   // abe
+  ASSERT_EQ(logic.Add("kato", "pc-kato"), Outcome::kDone);
+  ASSERT_TRUE(logic.Delete(0));  // ito
+  // Meanwhile a colleague added sato, put mori first and removed ito.
+  WriteBytes(folder / "user.dat", "mori\r\nabe\r\noda\r\nsato\r\n");
+  WriteBytes(folder / "addr.dat", "pc-mori\r\npc-abe\r\npc-oda\r\npc-sato\r\n");
+  logic.Save();
+  EXPECT_EQ(ReadBytes(folder / "user.dat"),
+            "mori\r\nueda\r\noda\r\nsato\r\nkato\r\n");
+  EXPECT_EQ(ReadBytes(folder / "addr.dat"),
+            "pc-mori\r\npc-ueda\r\npc-oda\r\npc-sato\r\npc-kato\r\n");
+  EXPECT_FALSE(logic.Edited());
 }
 
 TEST(UserDirectoryLogicTest, FailedSaveKeepsBothFilesAndTheLists) {

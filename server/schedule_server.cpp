@@ -51,12 +51,20 @@ ScheduleServer::ScheduleServer(EventLoop& loop, std::string port_argument,
 }
 
 ScheduleServer::~ScheduleServer() {
-  peers_.clear();
+  ClearPeers();
   doing_ = Doing::kClosing;
   server_.Close();
 }
 
 void ScheduleServer::StartListening() {
+  list_.SetFolder(folder_);
+  if (!started_once_) {
+    started_once_ = true;
+    RemoveStaleTemporaries(folder_);
+    // A proposal left from before this start is never published by a bare
+    // notice that did not write it.
+    list_.SkipCurrentProposal();
+  }
   caption_ = ServerCaption(caption_prefix_);
   port_text_ = port_argument_.empty() ? kDefaultServerPort : port_argument_;
   server_.SetPort(port_text_);
@@ -84,8 +92,15 @@ void ScheduleServer::StartListening() {
   SetStatus(listening_text_);
 }
 
-void ScheduleServer::StopListening() {
+void ScheduleServer::ClearPeers() {
+  for (auto& [socket, peer] : peers_) {
+    if (peer.lone_timer != 0) loop_.StopTimer(peer.lone_timer);
+  }
   peers_.clear();
+}
+
+void ScheduleServer::StopListening() {
+  ClearPeers();
   doing_ = Doing::kClosing;
   server_.Close();
   doing_ = Doing::kNothing;
@@ -128,7 +143,6 @@ void ScheduleServer::SendNotice(const std::vector<std::string>& hosts,
 void ScheduleServer::Accepted(int socket) {
   Peer& peer = peers_[socket];
   peer.address = server_.PeerAddress(socket);
-  peer.received = 0;
   peer.outbox =
       std::make_unique<PeerOutbox>(loop_, socket, [this, socket](int error) {
         Drop(socket,
@@ -143,7 +157,8 @@ void ScheduleServer::Accepted(int socket) {
   rows_.push_back(address);
   if (OnRowAdded) OnRowAdded(address);
   try {
-    buffer_ = LoadLines(folder_ / kListFileName);
+    list_.SetFolder(folder_);
+    list_.Refresh();
   } catch (const FileError& e) {
     ReportFileError(e.what());
   }
@@ -154,13 +169,11 @@ void ScheduleServer::DataArrived(int socket) {
   if (it == peers_.end()) return;
   doing_ = Doing::kClientIo;
   error_code_ = 0;
-  std::size_t received = 0;
   for (;;) {
-    const std::size_t got = server_.ReceiveText(socket).size();
-    received += got;
-    it->second.received += got;
-    if (got < TCustomWSocket::kReceiveBufferSize ||
-        it->second.received > kMaxNoticeBytes) {
+    const std::string got = server_.ReceiveText(socket);
+    it->second.notices.Append(got);
+    if (got.size() < TCustomWSocket::kReceiveBufferSize ||
+        it->second.notices.Buffered() > kMaxNoticeBytes) {
       break;
     }
   }
@@ -170,11 +183,56 @@ void ScheduleServer::DataArrived(int socket) {
                      ErrorDetail(error_code_, error_message_));
     return;
   }
-  if (it->second.received > kMaxNoticeBytes) {
+  if (it->second.notices.Buffered() > kMaxNoticeBytes) {
     Drop(socket, "更新通知として多すぎるデータを受け取ったため切断しました");
     return;
   }
-  if (received > 0) Publish();
+  TakeNotices(socket);
+}
+
+void ScheduleServer::TakeNotices(int socket) {
+  auto it = peers_.find(socket);
+  if (it == peers_.end()) return;
+  Peer& peer = it->second;
+  std::vector<Update> updates;
+  for (bool more = true; more;) {
+    Update update;
+    switch (peer.notices.Next(update.change)) {
+      case NoticeAssembler::Result::kNeedMore:
+        more = false;
+        break;
+      case NoticeAssembler::Result::kBare:
+        update.bare = true;
+        updates.push_back(std::move(update));
+        break;
+      case NoticeAssembler::Result::kChange:
+        updates.push_back(std::move(update));
+        break;
+      case NoticeAssembler::Result::kGarbage:
+        // Not one of our clients (a web browser, a port scan): nothing of
+        // it is published, and the connection goes.
+        Drop(socket, "更新通知ではないデータを受け取ったため切断しました");
+        return;
+      case NoticeAssembler::Result::kTooLong:
+        Drop(socket,
+             "更新通知として多すぎるデータを受け取ったため切断しました");
+        return;
+    }
+  }
+  if (peer.notices.HoldsLoneNotice() && peer.lone_timer == 0) {
+    // An older client's "a", or the first byte of a notice with a change
+    // whose rest is on its way.
+    peer.lone_timer =
+        loop_.StartTimer(kLoneNoticeWaitMs, false, [this, socket] {
+          auto it = peers_.find(socket);
+          if (it == peers_.end()) return;
+          it->second.lone_timer = 0;
+          if (it->second.notices.TakeLoneNotice()) {
+            ApplyUpdates(socket, {Update{true, {}}});
+          }
+        });
+  }
+  if (!updates.empty()) ApplyUpdates(socket, updates);
 }
 
 void ScheduleServer::Closing(int socket) { Leaving(socket); }
@@ -206,34 +264,72 @@ void ScheduleServer::SocketError(int error, const std::string& message) {
   }
 }
 
-void ScheduleServer::Publish() {
-  LineList lines;
+void ScheduleServer::ApplyUpdates(int socket,
+                                  const std::vector<Update>& updates) {
+  std::string failure;
   try {
-    lines = LoadLines(folder_ / kProposedListFileName);
-    SaveLines(folder_ / kListFileName, SortListLines(lines, collator_));
-  } catch (const FileError& e) {
-    ReportFileError(e.what());
+    list_.SetFolder(folder_);
+    list_.Refresh();
+    LineList lines = list_.Lines();
+    bool proposed = false;
+    bool changed = false;
+    for (const Update& update : updates) {
+      if (update.bare) {
+        // An older client: its whole proposal, unless it is the one taken
+        // already (nothing was proposed since).
+        if (std::optional<LineList> proposal = list_.ReadProposal()) {
+          lines = std::move(*proposal);
+          proposed = true;
+        }
+      } else {
+        ApplyListChange(update.change, lines, collator_);
+        changed = true;
+      }
+    }
+    // A proposal that holds just the published list (a newer client's
+    // velta.tmp, say) changes nothing and is not published again.
+    if (proposed && !changed &&
+        SortListLines(lines, collator_) == list_.Lines()) {
+      list_.SkipReadProposal();
+      return;
+    }
+    if (!proposed && !changed) return;
+    Broadcast(list_.Commit(std::move(lines)));
     return;
+  } catch (const FileError& e) {
+    failure = e.what();
   }
-  buffer_ = std::move(lines);
-  auto text = std::make_shared<const std::string>(JoinLines(buffer_));
-  if (!text->empty()) {
-    std::vector<std::pair<int, int>> failed;  // socket, error
-    const TClientList& clients = server_.Clients();
-    for (int i = 0; i < clients.Count(); ++i) {
-      const int socket = clients.Items(i);
-      auto it = peers_.find(socket);
-      if (it == peers_.end()) continue;
-      const int error = it->second.outbox->Send(text);
-      if (error != 0) failed.emplace_back(socket, error);
-    }
-    for (const auto& [socket, error] : failed) {
-      Drop(socket,
-           "送信に失敗したため切断しました " +
-               ErrorDetail(error, std::string(WinsockErrorText(error))));
-    }
+  ReportFileError(failure);
+  TellSender(socket,
+             "予定表を保存できませんでした。変更は反映されていません（" +
+                 failure + "）");
+}
+
+void ScheduleServer::Broadcast(const LineList& lines) {
+  // An empty list still makes every client reload: one empty line reads
+  // as nothing, where an empty text would not be sent at all.
+  auto text = std::make_shared<const std::string>(
+      lines.empty() ? std::string("\r\n") : JoinLines(lines));
+  std::vector<std::pair<int, int>> failed;  // socket, error
+  const TClientList& clients = server_.Clients();
+  for (int i = 0; i < clients.Count(); ++i) {
+    const int socket = clients.Items(i);
+    auto it = peers_.find(socket);
+    if (it == peers_.end()) continue;
+    const int error = it->second.outbox->Send(text);
+    if (error != 0) failed.emplace_back(socket, error);
+  }
+  for (const auto& [socket, error] : failed) {
+    Drop(socket, "送信に失敗したため切断しました " +
+                     ErrorDetail(error, std::string(WinsockErrorText(error))));
   }
   if (OnPublished) OnPublished(text->size());
+}
+
+void ScheduleServer::TellSender(int socket, const std::string& what) {
+  auto it = peers_.find(socket);
+  if (it == peers_.end() || it->second.address.empty()) return;
+  SendNotice({it->second.address}, what);
 }
 
 void ScheduleServer::Leaving(int socket) {
@@ -243,6 +339,7 @@ void ScheduleServer::Leaving(int socket) {
   auto it = peers_.find(socket);
   if (it != peers_.end()) {
     address = it->second.address;
+    if (it->second.lone_timer != 0) loop_.StopTimer(it->second.lone_timer);
     peers_.erase(it);
   } else {
     address = server_.PeerAddress(socket);

@@ -16,8 +16,9 @@
 #include "net/tcp_server.h"
 #include "schedule/cp932.h"
 #include "schedule/line_list.h"
-#include "schedule/list_collator.h"
+#include "schedule/list_change.h"
 #include "server/peer_outbox.h"
+#include "server/published_list.h"
 
 namespace velta {
 
@@ -48,6 +49,12 @@ class ScheduleServer {
   const std::filesystem::path& Folder() const { return folder_; }
   void SetFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
 
+  // The file system of the shared folder; tests inject faults. Must outlive
+  // this object.
+  void SetFileSystem(FileSystem& file_system) {
+    list_.SetFileSystem(file_system);
+  }
+
   // The port the notices go to ("9821").
   const std::string& NoticePort() const { return notice_port_; }
   void SetNoticePort(std::string port) { notice_port_ = std::move(port); }
@@ -59,9 +66,13 @@ class ScheduleServer {
     clock_ = std::move(clock);
   }
 
-  // A client sends one byte per update; a connection that has sent more
-  // than this is not one of ours and is dropped.
-  static constexpr std::size_t kMaxNoticeBytes = 64 * 1024;
+  // One notice carries at most a whole list; a connection whose unfinished
+  // notice grows past this is not one of ours and is dropped. The count
+  // starts again with every notice.
+  static constexpr std::size_t kMaxNoticeBytes = kMaxChangeBodyBytes + 64;
+  // How long a lone "a" waits for the rest of a notice with a change before
+  // it counts as a bare notice of an older client.
+  static constexpr int kLoneNoticeWaitMs = 200;
 
   const std::string& Caption() const { return caption_; }
   // The text of the port box.
@@ -110,21 +121,37 @@ class ScheduleServer {
   // to every client.
   std::function<void(std::size_t bytes)> OnPublished;
 
+  // The list as published last (sorted), for tests and the HTTP side.
+  const LineList& PublishedLines() const { return list_.Lines(); }
+
  private:
   struct Peer {
     std::string address;  // as at acceptance; a reset peer has none later
-    std::size_t received = 0;
+    NoticeAssembler notices;
+    TimerId lone_timer = 0;
     std::unique_ptr<PeerOutbox> outbox;
   };
 
   void Accepted(int socket);
   void DataArrived(int socket);
   void Closing(int socket);
+  // Forgets every connection's state, its timer included.
+  void ClearPeers();
   void SocketError(int error, const std::string& message);
 
-  // Reads "velta.tmp", replaces "velta.lst" with its sorted lines and sends
-  // the proposed text to every client.
-  void Publish();
+  // One step of an update: a bare notice (take "velta.tmp") or a change.
+  struct Update {
+    bool bare = false;
+    ListChange change;
+  };
+  // Takes the complete notices that `socket` has sent.
+  void TakeNotices(int socket);
+  // Applies the updates, in order, to the current list, writes "velta.lst"
+  // and broadcasts the new list. `socket` sent them; a failure is reported
+  // to it as well as through OnFileError.
+  void ApplyUpdates(int socket, const std::vector<Update>& updates);
+  void Broadcast(const LineList& lines);
+  void TellSender(int socket, const std::string& what);
   // Takes the leaving client out of the status and the rows; `socket` must
   // still be in the listener's Clients.
   void Leaving(int socket);
@@ -146,7 +173,8 @@ class ScheduleServer {
   std::string status_;
   std::string listening_text_;
   std::vector<std::string> rows_;
-  LineList buffer_;  // the list being published
+  bool started_once_ = false;
+  PublishedList list_;  // the list being published
 
   ListCollator collator_;
   Cp932Converter converter_;

@@ -17,6 +17,8 @@
 #include "net/poll_event_loop.h"
 #include "net/testing/net_test_support.h"
 #include "schedule/cp932.h"
+#include "schedule/list_change.h"
+#include "schedule/test_support.h"
 
 namespace velta {
 namespace {
@@ -158,7 +160,11 @@ class ScheduleServerTest : public ::testing::Test {
       return n == 0 || (n < 0 && errno != EAGAIN);
     });
   }
-  void Notify(int fd) { ASSERT_EQ(::send(fd, "a", 1, MSG_NOSIGNAL), 1); }
+  void Notify(int fd) { Send(fd, "a"); }
+  void Send(int fd, const std::string& bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
 
   PollEventLoop loop_;
   fs::path folder_;
@@ -234,7 +240,7 @@ TEST_F(ScheduleServerTest, CountsClientsAndRemovesTheFirstEqualRow) {
   EXPECT_TRUE(server_->Rows().empty());
 }
 
-TEST_F(ScheduleServerTest, NoticePublishesSortedListAndBroadcastsProposal) {
+TEST_F(ScheduleServerTest, BareNoticePublishesSortedProposal) {
   const int a = Connect();
   const int b = Connect();
   // One-digit and padded months, two lines of one day, LF and CR LF ends.
@@ -244,13 +250,11 @@ TEST_F(ScheduleServerTest, NoticePublishesSortedListAndBroadcastsProposal) {
   WriteFileBytes(folder_ / "velta.tmp", proposed);
   Notify(b);
   const std::string expected = EncodeCp932(
-      "12,3,佐藤出張\r\n04,02,山田年休\r\n4,15,鈴木午前半休\r\n"
-      "4,2,田中会議\r\n1,20,高橋午後半休\r\n");
+      "1,20,高橋午後半休\r\n4,2,山田年休\r\n4,2,田中会議\r\n"
+      "4,15,鈴木午前半休\r\n12,3,佐藤出張\r\n");
   EXPECT_EQ(Receive(a, expected.size()), expected);
   EXPECT_EQ(Receive(b, expected.size()), expected);
-  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
-            EncodeCp932("1,20,高橋午後半休\r\n4,2,山田年休\r\n4,2,田中会議\r\n"
-                        "4,15,鈴木午前半休\r\n12,3,佐藤出張\r\n"));
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), expected);
   EXPECT_EQ(published_, 1);
   EXPECT_TRUE(file_errors_.empty());
 }
@@ -267,23 +271,82 @@ TEST_F(ScheduleServerTest, MissingProposalLeavesListAndSendsNothing) {
   EXPECT_EQ(server_->ConnectedCount(), 1);
 }
 
-TEST_F(ScheduleServerTest, EmptyProposalEmptiesListAndSendsNothing) {
+TEST_F(ScheduleServerTest, EmptyListStillMakesClientsReload) {
   const int a = Connect();
   WriteFileBytes(folder_ / "velta.tmp", "");
   Notify(a);
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 1; }));
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "");
-  char byte;
-  EXPECT_EQ(::recv(a, &byte, 1, MSG_DONTWAIT), -1);
+  EXPECT_EQ(Receive(a, 2), "\r\n");
 }
 
-TEST_F(ScheduleServerTest, MissingListOnAcceptStillCountsTheClient) {
+TEST_F(ScheduleServerTest, MissingListStartsAnEmptyOne) {
   fs::remove(folder_ / "velta.lst");
-  Connect();
-  ASSERT_EQ(file_errors_.size(), 1u);
-  EXPECT_NE(file_errors_[0].find("velta.lst"), std::string::npos);
+  const int a = Connect();
+  EXPECT_TRUE(file_errors_.empty());
   EXPECT_EQ(statuses_.back(), "現在 1 台接続されています");
-  EXPECT_EQ(server_->Rows().size(), 1u);
+  Send(a, EncodeChangeNotice(ListChange::Add("5,5,x")));
+  EXPECT_EQ(Receive(a, 7), "5,5,x\r\n");
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "5,5,x\r\n");
+}
+
+TEST_F(ScheduleServerTest, ChangesApplyToTheCurrentListWhateverTmpHolds) {
+  const int a = Connect();
+  const int b = Connect();
+  // A stale proposal that an older client left; a change never takes it.
+  WriteFileBytes(folder_ / "velta.tmp", "9,9,stale\r\n");
+  Send(a, EncodeChangeNotice(ListChange::Add("5,05,a")));
+  const std::string first = "1,1,元日\r\n5,5,a\r\n";
+  EXPECT_EQ(Receive(b, first.size()), first);
+  // Two changes sent at once from two clients both land; a removal of a
+  // line that is gone already is skipped.
+  ListChange modify;
+  modify.steps = {{ChangeStep::Op::kRemove, "5,5,a", 0},
+                  {ChangeStep::Op::kAdd, "6,1,a2", 0}};
+  Send(a, EncodeChangeNotice(ListChange::Add("3,3,b")));
+  Send(b, EncodeChangeNotice(modify));
+  Send(b, EncodeChangeNotice(ListChange::Remove("7,7,gone")));
+  // (Notices that arrive together make one update.)
+  const std::string both = "1,1,元日\r\n3,3,b\r\n6,1,a2\r\n";
+  ASSERT_TRUE(StepUntil(
+      loop_, [&] { return ReadFileBytes(folder_ / "velta.lst") == both; }));
+  const int published = published_;
+  // A line written into velta.lst by another program is not lost either.
+  WriteFileBytes(folder_ / "velta.lst", "2,2,hand\r\n");
+  Send(a, EncodeChangeNotice(ListChange::DeleteMonth(3)));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 1; }));
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "2,2,hand\r\n");
+}
+
+TEST_F(ScheduleServerTest, NoticeSplitOverManySendsIsPutTogether) {
+  const int a = Connect();
+  const std::string notice = EncodeChangeNotice(ListChange::Add("4,4,x"));
+  for (char byte : notice) {
+    Send(a, std::string(1, byte));
+    StepFor(loop_, 5);
+  }
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 1; }));
+  EXPECT_EQ(server_->PublishedLines(), (LineList{"1,1,元日", "4,4,x"}));
+}
+
+TEST_F(ScheduleServerTest, StrayBytesAndUnchangedTmpPublishNothing) {
+  const int a = Connect();
+  const int b = Connect();
+  // An older client's proposal is taken once.
+  WriteFileBytes(folder_ / "velta.tmp", "8,8,old\r\n");
+  Notify(a);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 1; }));
+  Send(a, EncodeChangeNotice(ListChange::Add("9,9,new")));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 2; }));
+  Notify(a);
+  StepFor(loop_, 2 * ScheduleServer::kLoneNoticeWaitMs + 100);
+  EXPECT_EQ(published_, 2);
+  // A web browser's request: dropped, nothing published.
+  Send(b, "GET / HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(ClosedByServer(b));
+  Forget(b);
+  EXPECT_EQ(published_, 2);
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "8,8,old\r\n9,9,new\r\n");
 }
 
 TEST_F(ScheduleServerTest, ResetClientIsDroppedAndOthersServed) {
@@ -329,8 +392,9 @@ TEST_F(ScheduleServerTest, SlowReaderDoesNotHoldUpOthers) {
   std::string big;
   while (big.size() < (1u << 20)) big += "12,31,大掃除の打ち合わせ\r\n";
   big = EncodeCp932(big);
-  WriteFileBytes(folder_ / "velta.tmp", big);
   for (int round = 0; round < 2; ++round) {
+    big += "1,1,x\r\n";
+    WriteFileBytes(folder_ / "velta.tmp", big);
     Notify(fast);
     EXPECT_EQ(Receive(fast, big.size()).size(), big.size());
   }
@@ -408,6 +472,24 @@ TEST_F(NoticeTest, ToSelectedRowOnly) {
   server_->SendNoticeToRow(4, "至急");
   server_->SendNoticeToRow(-1, "至急");
   EXPECT_TRUE(TakeMessages(second_).empty());
+}
+
+TEST_F(NoticeTest, FailedWriteOfTheListIsToldToTheSender) {
+  ::velta::testing::FaultyFileSystem full;
+  full.fail_write = ::velta::testing::Named("velta.lst");
+  full.error_number = ENOSPC;
+  server_->SetFileSystem(full);
+  const int sender = peers_[3];  // 127.0.0.2
+  Send(sender, EncodeChangeNotice(ListChange::Add("5,5,x")));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return !file_errors_.empty(); }));
+  EXPECT_EQ(published_, 0);
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "1,1,元日\r\n");
+  const std::vector<std::string> told = TakeMessages(second_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(EncodeCp932("予定表を保存できませんでした")),
+            std::string::npos);
+  EXPECT_TRUE(TakeMessages(first_).empty());
+  server_->SetFileSystem(FileSystem::Default());
 }
 
 TEST_F(NoticeTest, EmptyOrUnencodableTextSendsNothing) {

@@ -98,14 +98,13 @@ TEST_F(ServerSystemTest, PublishesToEveryPeerAndEndsCleanlyOnSigterm) {
   std::ofstream(folder_ / "velta.tmp", std::ios::binary) << EncodeCp932(
       "12,3,佐藤出張\r\n04,02,山田年休\n4,15,鈴木午前半休\r\n4,2,田中会議");
   ASSERT_EQ(::send(a, "a", 1, MSG_NOSIGNAL), 1);
+  // Every peer receives the list as published: sorted, without zeros.
   const std::string expected = EncodeCp932(
-      "12,3,佐藤出張\r\n04,02,山田年休\r\n4,15,鈴木午前半休\r\n4,2,"
-      "田中会議\r\n");
+      "4,2,山田年休\r\n4,2,田中会議\r\n4,15,鈴木午前半休\r\n"
+      "12,3,佐藤出張\r\n");
   EXPECT_EQ(ReceiveUpTo(a, expected.size()), expected);
   EXPECT_EQ(ReceiveUpTo(b, expected.size()), expected);
-  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
-            EncodeCp932("4,2,山田年休\r\n4,2,田中会議\r\n4,15,鈴木午前半休\r\n"
-                        "12,3,佐藤出張\r\n"));
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), expected);
 
   // A third peer that resets its connection does not end the server.
   const int c = ConnectLoopback(std::stoi(port_));

@@ -22,6 +22,20 @@
 //                         LINE (ten seconds at most), then prints the dump
 //   telegram-port         prints "port <n>", where telegrams are received
 //   quit                  ends the program
+// Commands of the concurrent-change tests:
+//   remove M D ROW HOW    opens "修正(&S)" on day M/D, selects row ROW,
+//                         presses "削除" and closes with HOW: "finish"
+//                         ("終了") or "esc" (Escape)
+//   modify-esc M D ROW LINE  as modify, but closes with Escape
+//   close-modify M D      opens "修正(&S)" on day M/D and closes it with
+//                         Escape without changing anything
+//   delete-month N        "月指定データ削除(&D)": month N in the upper box,
+//                         "削除", Yes to the confirmation
+//   keep-month N          the same with the lower box ("月分だけ残します。")
+//   member-add NAME ADDR  "ユーザー追加(&U)": NAME and ADDR, "追加", "終了"
+//   member-delete NAME    "ユーザー追加(&U)": selects NAME, "削除", "終了"
+//   pending               prints "pending <n>", the changes not yet seen in
+//                         a published list
 // Boxes are answered by a scripted platform (questions No), never block;
 // each one is also printed as "shown <text>" when it would open.
 #include <unistd.h>
@@ -34,6 +48,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -41,6 +56,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -55,7 +71,9 @@
 #include "client/main_window.h"
 #include "client/main_window_texts.h"
 #include "client/modify_dialog.h"
+#include "client/month_deletion_dialog.h"
 #include "client/telegram_form.h"
+#include "client/user_directory_dialog.h"
 #include "client/window_test_support.h"
 #include "desktop/fake_platform_ui.h"
 #include "desktop/font_substitution.h"
@@ -175,6 +193,9 @@ class RemoteControl {
       Say("port " + program_.Telegrams()->Listener().LocalPort());
       return "";
     }
+    if (std::optional<std::string> error = RunChangeCommand(verb, in)) {
+      return *error;
+    }
     if (verb == "quit") {
       quitting_ = true;
       QTimer::singleShot(0, [] { QApplication::quit(); });
@@ -251,6 +272,165 @@ class RemoteControl {
       if (dialog->isVisible()) dialog->reject();
     });
     command->trigger();
+    return *error;
+  }
+
+  // The commands of the concurrent-change tests; nothing when `verb` is none
+  // of them.
+  std::optional<std::string> RunChangeCommand(const std::string& verb,
+                                              std::istringstream& in) {
+    if (verb == "remove") {
+      int month = 0, day = 0, row = 0;
+      std::string how;
+      if (!(in >> month >> day >> row >> how) ||
+          (how != "finish" && how != "esc")) {
+        return "usage: remove M D ROW finish|esc";
+      }
+      return InModifyDialog(month, day, [row, how](TForm3* dialog) {
+        if (!SelectRow(dialog, row)) return "no row " + std::to_string(row);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"),
+                          Qt::LeftButton);
+        Close(dialog, how == "esc");
+        return std::string();
+      });
+    }
+    if (verb == "modify-esc") {
+      int month = 0, day = 0, row = 0;
+      std::string line;
+      if (!(in >> month >> day >> row) || !std::getline(in >> std::ws, line)) {
+        return "usage: modify-esc M D ROW LINE";
+      }
+      return InModifyDialog(month, day, [row, line](TForm3* dialog) {
+        if (!SelectRow(dialog, row)) return "no row " + std::to_string(row);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Button2"),
+                          Qt::LeftButton);
+        dialog->findChild<QLineEdit*>("Edit1")->setText(
+            QString::fromStdString(line));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Button3"),
+                          Qt::LeftButton);
+        Close(dialog, true);
+        return std::string();
+      });
+    }
+    if (verb == "close-modify") {
+      int month = 0, day = 0;
+      if (!(in >> month >> day)) return "usage: close-modify M D";
+      return InModifyDialog(month, day, [](TForm3* dialog) {
+        Close(dialog, true);
+        return std::string();
+      });
+    }
+    if (verb == "delete-month" || verb == "keep-month") {
+      int month = 0;
+      if (!(in >> month)) return "usage: " + verb + " N";
+      const bool keep = verb == "keep-month";
+      TForm9* dialog = program_.MonthDeletion();
+      auto error = std::make_shared<std::string>("the window did not open");
+      ui_.yes_no_answers.push_back(true);
+      WhenShown(dialog, [dialog, error, keep, month] {
+        dialog->findChild<QSpinBox*>(keep ? "SpinEdit2" : "SpinEdit1")
+            ->setValue(month);
+        QTest::mouseClick(
+            dialog->findChild<QPushButton*>(keep ? "Button3" : "Button1"),
+            Qt::LeftButton);
+        *error = dialog->isVisible() ? "the window stayed open" : "";
+        if (dialog->isVisible()) dialog->reject();
+      });
+      if (!TriggerMenu("月指定データ削除(&D)")) return "no menu command";
+      return *error;
+    }
+    if (verb == "member-add" || verb == "member-delete") {
+      std::string name, address;
+      if (!(in >> name) || (verb == "member-add" && !(in >> address))) {
+        return "usage: member-add NAME ADDR | member-delete NAME";
+      }
+      const bool add = verb == "member-add";
+      TForm4* dialog = program_.UserDirectory();
+      auto error = std::make_shared<std::string>("the window did not open");
+      WhenShown(dialog, [dialog, error, add, name, address] {
+        *error = "";
+        if (add) {
+          dialog->findChild<QLineEdit*>("Edit1")->setText(
+              QString::fromStdString(name));
+          dialog->findChild<QLineEdit*>("Edit2")->setText(
+              QString::fromStdString(address));
+          QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"),
+                            Qt::LeftButton);
+        } else {
+          auto* names = dialog->findChild<QListWidget*>("ListBox1");
+          const auto found =
+              names->findItems(QString::fromStdString(name), Qt::MatchExactly);
+          if (found.isEmpty()) {
+            *error = "no member " + name;
+          } else {
+            names->setCurrentItem(found.first());
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Button3"),
+                              Qt::LeftButton);
+          }
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Button4"),
+                          Qt::LeftButton);
+        if (dialog->isVisible()) {
+          *error = "the window stayed open";
+          dialog->done(0);
+        }
+      });
+      if (!TriggerMenu("ユーザー追加(&U)")) return "no menu command";
+      return *error;
+    }
+    if (verb == "pending") {
+      Say("pending " +
+          std::to_string(program_.MainWindow()->Tracker().Waiting()));
+      return "";
+    }
+    return std::nullopt;
+  }
+
+  bool TriggerMenu(const char* caption) {
+    for (QAction* action : program_.MainWindow()->findChildren<QAction*>()) {
+      if (action->text() == QString::fromUtf8(caption) && action->isEnabled()) {
+        action->trigger();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static bool SelectRow(TForm3* dialog, int row) {
+    auto* list = dialog->findChild<QListWidget*>("ListBox1");
+    if (row < 0 || row >= list->count()) return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+    return true;
+  }
+
+  // "終了", or Escape in the edit line.
+  static void Close(TForm3* dialog, bool escape) {
+    if (escape) {
+      QTest::keyClick(dialog->findChild<QLineEdit*>("Edit1"), Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(dialog->findChild<QPushButton*>("Button4"),
+                        Qt::LeftButton);
+    }
+  }
+
+  // Opens "修正(&S)" on day M/D of the shown year and runs `act` in it; the
+  // reason it failed, or empty.
+  std::string InModifyDialog(int month, int day,
+                             std::function<std::string(TForm3*)> act) {
+    TForm1& form = *program_.MainWindow();
+    form.MonthView().SetDate(form.MonthView().Year(), month, day);
+    TForm3* dialog = program_.ModifyDialog();
+    auto error =
+        std::make_shared<std::string>("the modification window did not open");
+    WhenShown(dialog, [dialog, error, act] {
+      *error = act(dialog);
+      if (error->empty() && dialog->isVisible()) {
+        *error = "the modification window stayed open";
+      }
+      if (dialog->isVisible()) dialog->done(0);
+    });
+    if (!TriggerMenu("修正(&S)")) return "no 修正 command";
     return *error;
   }
 

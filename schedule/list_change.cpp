@@ -1,0 +1,306 @@
+#include "schedule/list_change.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "schedule/list_sort.h"
+
+namespace velta {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+// "a:" and at most this many digits before the CR LF.
+constexpr std::size_t kMaxLengthDigits = 8;
+
+std::optional<int> ParseMonth(std::string_view text) {
+  int month = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), month);
+  if (text.empty() || error != std::errc() ||
+      end != text.data() + text.size() || month < 1 || month > 12) {
+    return std::nullopt;
+  }
+  return month;
+}
+
+// The form the server publishes: month and day without leading zeros.
+std::string Published(const std::string& line) {
+  return UnpadDateLine(PadDateLine(line));
+}
+
+bool OfMonth(const std::string& line, int month) {
+  return PadDateLine(line).compare(0, 2, MonthKey(month)) == 0;
+}
+
+std::ptrdiff_t CountPublished(const LineList& lines, const std::string& line) {
+  const std::string wanted = Published(line);
+  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return Published(l) == wanted;
+  });
+}
+
+// Whether a step of `change` does `op` to `line`.
+bool Mentions(const ListChange& change, ChangeStep::Op op,
+              const std::string& line) {
+  return std::any_of(
+      change.steps.begin(), change.steps.end(), [&](const ChangeStep& s) {
+        return s.op == op && Published(s.line) == Published(line);
+      });
+}
+
+}  // namespace
+
+ListChange ListChange::Add(std::string line) {
+  return {{{ChangeStep::Op::kAdd, std::move(line), 0}}};
+}
+
+ListChange ListChange::Remove(std::string line) {
+  return {{{ChangeStep::Op::kRemove, std::move(line), 0}}};
+}
+
+ListChange ListChange::DeleteMonth(int month) {
+  return {{{ChangeStep::Op::kDeleteMonth, {}, month}}};
+}
+
+ListChange ListChange::KeepOnlyMonth(int month) {
+  return {{{ChangeStep::Op::kKeepOnlyMonth, {}, month}}};
+}
+
+ListChange ListChange::ReplaceAll(const LineList& lines) {
+  ListChange change;
+  change.steps.push_back({ChangeStep::Op::kReplaceAll, {}, 0});
+  for (const std::string& line : lines) {
+    change.steps.push_back({ChangeStep::Op::kAdd, line, 0});
+  }
+  return change;
+}
+
+std::string EncodeChangeBody(const ListChange& change) {
+  std::string body;
+  for (const ChangeStep& step : change.steps) {
+    switch (step.op) {
+      case ChangeStep::Op::kAdd:
+        body += '+';
+        body += step.line;
+        break;
+      case ChangeStep::Op::kRemove:
+        body += '-';
+        body += step.line;
+        break;
+      case ChangeStep::Op::kDeleteMonth:
+        body += 'D';
+        body += std::to_string(step.month);
+        break;
+      case ChangeStep::Op::kKeepOnlyMonth:
+        body += 'K';
+        body += std::to_string(step.month);
+        break;
+      case ChangeStep::Op::kReplaceAll:
+        body += 'R';
+        break;
+    }
+    body += kLineEnd;
+  }
+  return body;
+}
+
+std::optional<ListChange> DecodeChangeBody(std::string_view body) {
+  ListChange change;
+  while (!body.empty()) {
+    const std::size_t end = body.find(kLineEnd);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = body.substr(0, end);
+    body.remove_prefix(end + kLineEnd.size());
+    if (line.empty()) return std::nullopt;
+    const std::string_view rest = line.substr(1);
+    // A line of the list never holds a line end; one inside would cut it.
+    if (rest.find_first_of("\r\n") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    switch (line[0]) {
+      case '+':
+        change.steps.push_back({ChangeStep::Op::kAdd, std::string(rest), 0});
+        break;
+      case '-':
+        change.steps.push_back({ChangeStep::Op::kRemove, std::string(rest), 0});
+        break;
+      case 'D':
+      case 'K': {
+        const std::optional<int> month = ParseMonth(rest);
+        if (!month) return std::nullopt;
+        change.steps.push_back({line[0] == 'D' ? ChangeStep::Op::kDeleteMonth
+                                               : ChangeStep::Op::kKeepOnlyMonth,
+                                {},
+                                *month});
+        break;
+      }
+      case 'R':
+        if (!rest.empty()) return std::nullopt;
+        change.steps.push_back({ChangeStep::Op::kReplaceAll, {}, 0});
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return change;
+}
+
+std::string EncodeChangeNotice(const ListChange& change) {
+  const std::string body = EncodeChangeBody(change);
+  std::string notice(1, kBareNotice);
+  notice += ':';
+  notice += std::to_string(body.size());
+  notice += kLineEnd;
+  notice += body;
+  return notice;
+}
+
+NoticeAssembler::Result NoticeAssembler::Next(ListChange& change) {
+  if (buffer_.empty()) return Result::kNeedMore;
+  if (buffer_[0] != kBareNotice) {
+    buffer_.clear();
+    return Result::kGarbage;
+  }
+  if (buffer_.size() == 1) return Result::kNeedMore;  // HoldsLoneNotice
+  if (buffer_[1] != ':') {
+    // Bare notices: every "a" that is not the start of "a:". Several that
+    // arrived together make one update.
+    std::size_t taken = 0;
+    while (taken + 1 < buffer_.size() && buffer_[taken] == kBareNotice &&
+           buffer_[taken + 1] != ':') {
+      ++taken;
+    }
+    buffer_.erase(0, taken);
+    return Result::kBare;
+  }
+  const std::size_t header_end = buffer_.find(kLineEnd);
+  if (header_end == std::string::npos) {
+    if (buffer_.size() > 2 + kMaxLengthDigits + 1) {
+      buffer_.clear();
+      return Result::kGarbage;
+    }
+    return Result::kNeedMore;
+  }
+  const std::string_view digits(buffer_.data() + 2, header_end - 2);
+  std::size_t length = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), length);
+  if (digits.empty() || digits.size() > kMaxLengthDigits ||
+      error != std::errc() || end != digits.data() + digits.size()) {
+    buffer_.clear();
+    return Result::kGarbage;
+  }
+  if (length > kMaxChangeBodyBytes) {
+    buffer_.clear();
+    return Result::kTooLong;
+  }
+  const std::size_t body_start = header_end + kLineEnd.size();
+  if (buffer_.size() - body_start < length) return Result::kNeedMore;
+  std::optional<ListChange> decoded =
+      DecodeChangeBody(std::string_view(buffer_).substr(body_start, length));
+  buffer_.erase(0, body_start + length);
+  if (!decoded) return Result::kGarbage;
+  change = std::move(*decoded);
+  return Result::kChange;
+}
+
+bool NoticeAssembler::TakeLoneNotice() {
+  if (!HoldsLoneNotice()) return false;
+  buffer_.clear();
+  return true;
+}
+
+std::size_t ApplyListChange(const ListChange& change, LineList& list,
+                            ListCollator& collator) {
+  std::size_t skipped = 0;
+  for (const ChangeStep& step : change.steps) {
+    switch (step.op) {
+      case ChangeStep::Op::kAdd:
+        list.push_back(step.line);
+        break;
+      case ChangeStep::Op::kRemove: {
+        auto it = std::find(list.begin(), list.end(), step.line);
+        if (it == list.end()) {
+          // The same line as stored with leading zeros ("06,05,x").
+          const std::string wanted = Published(step.line);
+          it = std::find_if(
+              list.begin(), list.end(),
+              [&](const std::string& l) { return Published(l) == wanted; });
+        }
+        if (it == list.end()) {
+          ++skipped;
+        } else {
+          list.erase(it);
+        }
+        break;
+      }
+      case ChangeStep::Op::kDeleteMonth:
+        list = DeleteMonthLines(std::move(list), step.month, collator);
+        break;
+      case ChangeStep::Op::kKeepOnlyMonth:
+        list = KeepOnlyMonthLines(std::move(list), step.month, collator);
+        break;
+      case ChangeStep::Op::kReplaceAll:
+        list.clear();
+        break;
+    }
+  }
+  return skipped;
+}
+
+bool ListShowsChange(const ListChange& change, const LineList& before,
+                     const LineList& list) {
+  const auto replace = std::find_if(
+      change.steps.begin(), change.steps.end(),
+      [](const ChangeStep& s) { return s.op == ChangeStep::Op::kReplaceAll; });
+  if (replace != change.steps.end()) {
+    LineList wanted;
+    for (auto it = replace + 1; it != change.steps.end(); ++it) {
+      if (it->op == ChangeStep::Op::kAdd) wanted.push_back(Published(it->line));
+    }
+    LineList got;
+    for (const std::string& line : list) got.push_back(Published(line));
+    std::sort(wanted.begin(), wanted.end());
+    std::sort(got.begin(), got.end());
+    return wanted == got;
+  }
+  for (const ChangeStep& step : change.steps) {
+    switch (step.op) {
+      case ChangeStep::Op::kAdd: {
+        // A second copy of a line that was there already shows as one more.
+        const std::ptrdiff_t count = CountPublished(list, step.line);
+        if (count == 0 ||
+            (!Mentions(change, ChangeStep::Op::kRemove, step.line) &&
+             count <= CountPublished(before, step.line))) {
+          return false;
+        }
+        break;
+      }
+      case ChangeStep::Op::kRemove: {
+        const bool added_back =
+            Mentions(change, ChangeStep::Op::kAdd, step.line);
+        const std::ptrdiff_t had = CountPublished(before, step.line);
+        if (!added_back && had > 0 && CountPublished(list, step.line) >= had) {
+          return false;
+        }
+        break;
+      }
+      case ChangeStep::Op::kDeleteMonth:
+        for (const std::string& line : list) {
+          if (OfMonth(line, step.month)) return false;
+        }
+        break;
+      case ChangeStep::Op::kKeepOnlyMonth:
+        for (const std::string& line : list) {
+          if (!OfMonth(line, step.month)) return false;
+        }
+        break;
+      case ChangeStep::Op::kReplaceAll:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace velta

@@ -1,0 +1,116 @@
+#ifndef VELTA_SCHEDULE_LIST_CHANGE_H_
+#define VELTA_SCHEDULE_LIST_CHANGE_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "schedule/line_list.h"
+#include "schedule/list_collator.h"
+
+namespace velta {
+
+// One step of a change to the schedule list. Lines are CP932 bytes without
+// their line end.
+struct ChangeStep {
+  enum class Op {
+    kAdd,            // `line` becomes a new line of the list
+    kRemove,         // the first line equal to `line` goes
+    kDeleteMonth,    // every line of `month` goes (月指定データ削除)
+    kKeepOnlyMonth,  // every line of another month goes
+    kReplaceAll,     // the list is emptied; the kAdd steps after it refill it
+  };
+  Op op = Op::kAdd;
+  std::string line;
+  int month = 0;  // 1 to 12, for the two month steps
+
+  friend bool operator==(const ChangeStep&, const ChangeStep&) = default;
+};
+
+// What one member did to the list, as the server applies it to the list it
+// holds at that moment: steps in order. An empty change asks only for the
+// list to be sorted and published again.
+struct ListChange {
+  std::vector<ChangeStep> steps;
+
+  static ListChange Add(std::string line);
+  static ListChange Remove(std::string line);
+  static ListChange DeleteMonth(int month);
+  static ListChange KeepOnlyMonth(int month);
+  static ListChange ReplaceAll(const LineList& lines);
+
+  bool empty() const { return steps.empty(); }
+  friend bool operator==(const ListChange&, const ListChange&) = default;
+};
+
+// The update notice on the server connection. A bare "a" (0x61) is the
+// notice of a client that wrote its whole proposed list to "velta.tmp"; a
+// notice that carries its change is "a:" LENGTH CR LF BODY, where LENGTH is
+// the decimal byte count of BODY and BODY is the change, one step a line
+// ended by CR LF:
+//   "+" line      add the line
+//   "-" line      remove the first line equal to it
+//   "D" month     delete the month's lines (1 to 12)
+//   "K" month     keep only the month's lines
+//   "R"           empty the list (a whole-list replacement follows as "+")
+// A server that knows no change (it reads "velta.tmp" on any bytes) still
+// works, since the sender writes "velta.tmp" before the notice.
+inline constexpr char kBareNotice = 'a';
+inline constexpr std::size_t kMaxChangeBodyBytes = 8 * 1024 * 1024;
+
+std::string EncodeChangeBody(const ListChange& change);
+// Nothing when a line of `body` is no step (an unknown letter, a month out of
+// range) or `body` does not end with CR LF.
+std::optional<ListChange> DecodeChangeBody(std::string_view body);
+// The whole notice: "a:" LENGTH CR LF BODY.
+std::string EncodeChangeNotice(const ListChange& change);
+
+// Puts the notices of one connection together from the pieces its receives
+// return. Not thread-safe; one per connection.
+class NoticeAssembler {
+ public:
+  enum class Result {
+    kNeedMore,  // nothing complete yet
+    kBare,      // one or more bare notices, taken together
+    kChange,    // one change, given to the caller
+    kGarbage,   // bytes that are no notice, dropped
+    kTooLong,   // a notice over kMaxChangeBodyBytes; the connection is bad
+  };
+
+  void Append(std::string_view bytes) { buffer_.append(bytes); }
+  // Takes the next complete notice from the bytes appended so far.
+  Result Next(ListChange& change);
+  // A lone "a" that could still be the start of a notice with a change;
+  // the caller waits a moment for more bytes, then calls TakeLoneNotice.
+  bool HoldsLoneNotice() const {
+    return buffer_.size() == 1 && buffer_[0] == kBareNotice;
+  }
+  // Takes a lone "a" as a bare notice; false when more bytes came since.
+  bool TakeLoneNotice();
+  std::size_t Buffered() const { return buffer_.size(); }
+
+ private:
+  std::string buffer_;
+};
+
+// Applies `change` to `list` step by step. A removal whose line is no longer
+// there is skipped (never turned into another line): returns the number of
+// skipped steps. The month steps leave the list sorted as the list sort
+// does; otherwise added lines are appended.
+std::size_t ApplyListChange(const ListChange& change, LineList& list,
+                            ListCollator& collator);
+
+// Whether `list`, a list published after the change was sent, shows the
+// change: every added line is there, a removed line is there fewer times
+// than in `before` (the sender's list when it sent the change), no line of
+// a deleted month is left, only lines of a kept month are left, and a
+// replaced list holds exactly its new lines. Month and day are compared
+// without leading zeros, since the server publishes them without.
+bool ListShowsChange(const ListChange& change, const LineList& before,
+                     const LineList& list);
+
+}  // namespace velta
+
+#endif  // VELTA_SCHEDULE_LIST_CHANGE_H_

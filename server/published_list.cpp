@@ -1,0 +1,109 @@
+#include "server/published_list.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+#include "schedule/file_error.h"
+#include "schedule/file_names.h"
+#include "schedule/list_sort.h"
+
+namespace velta {
+
+std::filesystem::path PublishedList::ListPath() const {
+  return folder_ / kListFileName;
+}
+
+std::filesystem::path PublishedList::ProposalPath() const {
+  return folder_ / kProposedListFileName;
+}
+
+std::optional<PublishedList::Signature> PublishedList::SignatureOf(
+    const std::filesystem::path& path, int* error) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    if (error != nullptr) *error = errno;
+    return std::nullopt;
+  }
+  return Signature{
+      info.st_dev, info.st_ino, info.st_size,
+      std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void PublishedList::Refresh() {
+  int error = 0;
+  const std::optional<Signature> now = SignatureOf(ListPath(), &error);
+  if (!now) {
+    if (error != ENOENT) {
+      throw FileError(ListPath(), FileOperation::kOpen, error);
+    }
+    if (!loaded_) {
+      lines_.clear();
+      loaded_ = true;
+    }
+    return;
+  }
+  if (loaded_ && signature_ == now) return;
+  lines_ = LoadLines(ListPath(), *file_system_);
+  loaded_ = true;
+  signature_ = now;
+}
+
+void PublishedList::SkipCurrentProposal() {
+  try {
+    taken_proposal_ = file_system_->ReadFile(ProposalPath());
+  } catch (const FileError&) {
+    taken_proposal_.reset();
+  }
+}
+
+std::optional<LineList> PublishedList::ReadProposal() {
+  std::string content = file_system_->ReadFile(ProposalPath());
+  if (taken_proposal_ == content) return std::nullopt;
+  LineList lines = SplitLines(content);
+  read_proposal_ = std::move(content);
+  return lines;
+}
+
+const LineList& PublishedList::Commit(LineList lines) {
+  LineList sorted = SortListLines(std::move(lines), collator_);
+  SaveLines(ListPath(), sorted, *file_system_);
+  lines_ = std::move(sorted);
+  loaded_ = true;
+  signature_ = SignatureOf(ListPath());
+  if (read_proposal_) taken_proposal_ = std::move(read_proposal_);
+  read_proposal_.reset();
+  return lines_;
+}
+
+int RemoveStaleTemporaries(const std::filesystem::path& folder,
+                           int min_age_seconds) {
+  // The names FileSystem::WriteTemporary gives: "." name "." six letters.
+  static constexpr const char* kNames[] = {
+      kListFileName,     kProposedListFileName, kBackupFileName,
+      kSnapshotFileName, kUserFileName,         kAddressFileName};
+  int removed = 0;
+  std::error_code error;
+  const std::time_t now = std::time(nullptr);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    bool ours = false;
+    for (const char* base : kNames) {
+      const std::string prefix = std::string(".") + base + ".";
+      ours = ours || (name.size() == prefix.size() + 6 &&
+                      name.compare(0, prefix.size(), prefix) == 0);
+    }
+    if (!ours) continue;
+    struct stat info;
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        now - info.st_mtime < min_age_seconds) {
+      continue;
+    }
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace velta

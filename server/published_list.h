@@ -1,0 +1,97 @@
+#ifndef VELTA_SERVER_PUBLISHED_LIST_H_
+#define VELTA_SERVER_PUBLISHED_LIST_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "schedule/file_system.h"
+#include "schedule/line_list.h"
+#include "schedule/list_collator.h"
+
+namespace velta {
+
+// The server's copy of "velta.lst": the one list that every change is
+// applied to, in memory between updates. The file is read again only when
+// it changed on disk (another program wrote it: its inode, size or time
+// differ from what this object last read or wrote), and written only as a
+// whole, atomically, sorted.
+//
+// Also remembers the content of "velta.tmp" that was last taken, so a bare
+// notice whose "velta.tmp" did not change (a stray byte, a repeated notice)
+// publishes nothing.
+class PublishedList {
+ public:
+  // `file_system` must outlive this object.
+  explicit PublishedList(FileSystem& file_system = FileSystem::Default())
+      : file_system_(&file_system) {}
+
+  void SetFileSystem(FileSystem& file_system) { file_system_ = &file_system; }
+  void SetFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
+
+  // Brings the list up to date with "velta.lst". A missing file gives an
+  // empty list when none was read yet and keeps the list otherwise. Throws
+  // FileError when the file exists but cannot be read; the list then stays.
+  void Refresh();
+  // Whether a list is held (Refresh succeeded once).
+  bool Loaded() const { return loaded_; }
+  const LineList& Lines() const { return lines_; }
+
+  // Takes the "velta.tmp" present now as already published (at start, so a
+  // proposal left by an earlier run is never published by a stray notice).
+  void SkipCurrentProposal();
+  // The lines of "velta.tmp" for a bare notice, or nothing when its content
+  // is the one taken last. Throws FileError.
+  std::optional<LineList> ReadProposal();
+
+  // Counts the proposal read since the last commit as taken without
+  // publishing it (it held nothing new).
+  void SkipReadProposal() {
+    if (read_proposal_) taken_proposal_ = std::move(read_proposal_);
+    read_proposal_.reset();
+  }
+
+  // Sorts `lines` and writes them to "velta.lst"; they become the list, and
+  // a proposal read since the last commit counts as taken. Returns the
+  // sorted lines. Throws FileError; the list and the file then stay.
+  const LineList& Commit(LineList lines);
+
+  std::filesystem::path ListPath() const;
+  std::filesystem::path ProposalPath() const;
+
+ private:
+  struct Signature {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtime_ns = 0;
+    friend bool operator==(const Signature&, const Signature&) = default;
+  };
+  // Sets `*error` to errno when the file cannot be looked at.
+  static std::optional<Signature> SignatureOf(const std::filesystem::path& p,
+                                              int* error = nullptr);
+
+  FileSystem* file_system_;
+  std::filesystem::path folder_ = ".";
+  ListCollator collator_;
+  LineList lines_;
+  bool loaded_ = false;
+  std::optional<Signature> signature_;
+  std::optional<std::string> taken_proposal_;
+  std::optional<std::string> read_proposal_;
+};
+
+// Removes the temporary files that an atomic replacement of one of the
+// shared folder's files leaves when its program dies between writing and
+// renaming (".velta.lst.Ab12Cd" and the like), when older than
+// `min_age_seconds`: a younger one may belong to a write in progress.
+// Returns how many went.
+int RemoveStaleTemporaries(const std::filesystem::path& folder,
+                           int min_age_seconds = 600);
+
+}  // namespace velta
+
+#endif  // VELTA_SERVER_PUBLISHED_LIST_H_
