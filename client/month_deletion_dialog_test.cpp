@@ -58,6 +58,7 @@ TEST_F(MonthDeletionDialogTest, JanuaryOffersDecemberAndDeletesIt) {
   form_.show();
   EXPECT_EQ(Box("SpinEdit1")->value(), 9);
   Box("SpinEdit2")->setValue(10);
+  EXPECT_EQ(form_.findChild<QPushButton*>("Button3")->text(), "他の月を削除");
   Click("Button3");
   EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "10,1,Abe\r\n");
   EXPECT_EQ(reloads_, 2);

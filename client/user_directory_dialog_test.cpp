@@ -94,6 +94,11 @@ TEST_F(UserDirectoryDialogTest, InsertAtSelectionAndDeleteByNameOnly) {
   Click("Button3");
   EXPECT_EQ(List("ListBox1")->count(), 4);
   List("ListBox1")->setCurrentRow(0);
+  Click("Button3");  // asks, naming the member; No keeps the pair
+  ASSERT_FALSE(ui_.shown.empty());
+  EXPECT_EQ(ui_.shown.back().text, "メンバー「abe」を削除しますか？");
+  EXPECT_EQ(List("ListBox1")->count(), 4);
+  ui_.yes_no_answers.push_back(true);
   Click("Button3");
   EXPECT_EQ(List("ListBox1")->item(0)->text(), "ito");
   EXPECT_EQ(List("ListBox2")->item(0)->text(), "192.168.1.12");
