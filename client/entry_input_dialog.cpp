@@ -104,7 +104,9 @@ TForm2::TForm2(ScheduleViews& views, ScheduleReloader& reloader,
 
   // A name shown in the field is selected whenever the field takes the
   // focus, so that typing replaces it instead of appending to it.
-  member_box_->lineEdit()->installEventFilter(this);
+  // (The combo box is the focus proxy of its line edit and takes the
+  // focus events.)
+  member_box_->installEventFilter(this);
 
   QWidget::setTabOrder(member_box_, entry_edit_);
   QWidget::setTabOrder(entry_edit_, apply_button_);
@@ -144,7 +146,7 @@ void TForm2::Apply() {
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == member_box_->lineEdit() && event->type() == QEvent::FocusIn) {
+  if (watched == member_box_ && event->type() == QEvent::FocusIn) {
     // After the press that gave the focus has placed the cursor.
     QTimer::singleShot(0, member_box_->lineEdit(), &QLineEdit::selectAll);
   }
