@@ -112,8 +112,13 @@ TEST_F(DayTextsPictureTest, TooltipListsTheDay) {
   widget.resize(350, 250);
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-  // Thursday 24th: row 4, column 4 of September 2026.
+  // Thursday 24th: row 4, column 4 of September 2026; it has a note.
   const TRect cell = widget.Logic().CellRect(4, 4);
+  const QImage grid = widget.grab().toImage();
+  Save(grid, "month-note-marks.png");
+  EXPECT_GT(Count(grid, NoteMarkRect(cell), Orange), 10);
+  EXPECT_EQ(Count(grid, NoteMarkRect(widget.Logic().CellRect(3, 4)), Orange),
+            0);
   const QPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
   QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
   QApplication::sendEvent(&widget, &help);
