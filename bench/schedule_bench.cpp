@@ -13,6 +13,8 @@
 #include "schedule/cp932.h"
 #include "schedule/line_list.h"
 #include "schedule/list_collator.h"
+#include "schedule/list_csv.h"
+#include "schedule/list_search.h"
 #include "schedule/list_sort.h"
 
 namespace velta {
@@ -137,6 +139,31 @@ BENCHMARK(BM_LcAllCSort)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The search window searches again at every typed character: the whole
+// list folded and matched once per keystroke.
+void BM_SearchList(benchmark::State& state) {
+  const LineList lines = MakeLines(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SearchList(lines, "田中 出張", 4));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SearchList)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The CSV table of a whole list for a spreadsheet.
+void BM_ExportListCsv(benchmark::State& state) {
+  const LineList lines = MakeLines(static_cast<size_t>(state.range(0)));
+  Cp932Converter converter;
+  const std::vector<std::string> names = {converter.FromUtf8("田中"),
+                                          converter.FromUtf8("佐々木")};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        ExportListCsv(lines, names, std::nullopt, CsvEncoding::kShiftJis));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ExportListCsv)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velta

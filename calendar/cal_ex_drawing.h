@@ -66,6 +66,9 @@ struct DrawText {
   TColor or_mask = clNone;
   TTextAlign align = TTextAlign::kCenter;
   bool clip = false;  // clip the text to `rect`
+  // Cut a text wider than `rect` at its right end and mark the cut with
+  // "…"; the text then never runs past the rectangle.
+  bool elide = false;
 };
 
 using DrawOp = std::variant<DrawFill, DrawLine, DrawText>;

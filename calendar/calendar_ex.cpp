@@ -119,6 +119,12 @@ void TCustomCalendarEx::MouseDown(int32_t, int32_t) {}
 
 bool TCustomCalendarEx::KeyDown(TCalKey) { return false; }
 
+bool TCustomCalendarEx::MouseWheel(int32_t) { return false; }
+
+std::optional<int32_t> TCustomCalendarEx::DayAt(int32_t, int32_t) const {
+  return std::nullopt;
+}
+
 void TCustomCalendarEx::DayChange(int32_t year, uint8_t month, uint8_t day) {
   if (OnDayChange) OnDayChange(year, month, day);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,6 +165,19 @@ class TCustomCalendarEx {
   virtual void MouseDown(int32_t x, int32_t y);
   // Returns whether the view handles `key`.
   virtual bool KeyDown(TCalKey key);
+  // A turn of the mouse wheel by `steps` notches (positive away from the
+  // user); returns whether the view used it.
+  virtual bool MouseWheel(int32_t steps);
+  // The day drawn under a client point (for tooltips and context menus);
+  // none where no day is drawn.
+  virtual std::optional<int32_t> DayAt(int32_t x, int32_t y) const;
+
+  // Whether a day (by day number) has a detail note; unbound means none.
+  // Views mark such days.
+  std::function<bool(int32_t julius)> HasDayNote;
+  bool DayHasNote(int32_t julius) const {
+    return HasDayNote && HasDayNote(julius);
+  }
 
   // Raised after a change of the current day, once the view is drawn.
   std::function<void(int32_t year, uint8_t month, uint8_t day)> OnDayChange;

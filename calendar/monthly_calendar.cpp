@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "calendar/day_texts.h"
 #include "calendar/old_calendar.h"
 
 namespace velta {
@@ -50,6 +51,17 @@ std::optional<TGridCell> TMonthlyCalendar::CellAt(int32_t x, int32_t y) const {
   if (cell.column > 6) cell.column = 6;
   if (cell.row > rows - 1) cell.row = rows - 1;
   return cell;
+}
+
+std::optional<int32_t> TMonthlyCalendar::DayAt(int32_t x, int32_t y) const {
+  if (x >= ClientWidth() || y >= ClientHeight()) return std::nullopt;
+  const std::optional<TGridCell> cell = CellAt(x, y);
+  if (!cell || cell->row == 0) return std::nullopt;
+  const int32_t julius = CellDay(cell->column, cell->row);
+  if (JuliusToDate(julius).month != Month() && !show_neighbor_) {
+    return std::nullopt;
+  }
+  return julius;
 }
 
 void TMonthlyCalendar::MouseDown(int32_t x, int32_t y) {
@@ -129,6 +141,11 @@ void TMonthlyCalendar::DrawCell(DrawList& list, int32_t column, int32_t row,
     number.color = Color();
   } else if (neighbor) {
     number.or_mask = neighbor_color_;
+  }
+
+  if (DayHasNote(julius)) {
+    list.push_back(
+        DrawFill{NoteMarkRect(rect), current ? Color() : kNoteMarkColor});
   }
 
   const uint8_t rokuyo = show_rokuyo_ ? Rules().GetRokuyo(julius) : 0;

@@ -69,6 +69,8 @@ class TMonthlyCalendar : public TCustomCalendarEx {
   void MouseDown(int32_t x, int32_t y) override;
   // Arrows move by a day or a week, Page Up/Down by a month.
   bool KeyDown(TCalKey key) override;
+  // The day of the cell under a point, when the cell shows one.
+  std::optional<int32_t> DayAt(int32_t x, int32_t y) const override;
 
  protected:
   void DrawCells(DrawList& list) const override;

@@ -1,5 +1,7 @@
 #include "calendar/weekly_calendar.h"
 
+#include "calendar/day_texts.h"
+
 namespace velta {
 
 TWeeklyCalendar::TWeeklyCalendar() { SetColor(clInfoBk); }
@@ -35,6 +37,14 @@ void TWeeklyCalendar::MouseDown(int32_t, int32_t y) {
   SetJuliusDay(WeekStart() + static_cast<int32_t>(row));
 }
 
+std::optional<int32_t> TWeeklyCalendar::DayAt(int32_t x, int32_t y) const {
+  const int64_t h = ClientHeight();
+  if (h <= 0 || x < 0 || y < 0 || x >= ClientWidth() || y >= h) {
+    return std::nullopt;
+  }
+  return WeekStart() + static_cast<int32_t>(7 * int64_t{y} / h);
+}
+
 bool TWeeklyCalendar::KeyDown(TCalKey key) {
   switch (key) {
     case TCalKey::kUp:
@@ -59,17 +69,25 @@ void TWeeklyCalendar::DrawCells(DrawList& list) const {
   for (int32_t row = 0; row < 7; ++row) {
     const TRect rect = RowRect(row);
     const CivilDate date = JuliusToDate(start + row);
+    const bool current = start + row == JuliusDay();
+    const bool note = DayHasNote(start + row);
     DrawText label;
     label.rect = rect;
     label.font_index = GetDayFontIndex(date.year, date.month, date.day);
     label.color = Fonts().Font(label.font_index).color;
     label.align = TTextAlign::kLeftMiddle;
-    if (start + row == JuliusDay()) {
+    label.elide = true;
+    if (note) label.rect.right = NoteMarkRect(rect).left;
+    if (current) {
       list.push_back(DrawFill{rect, label.color});
       label.color = Color();
     }
     RowLabel(row, label.utf8, label.cp932);
     list.push_back(std::move(label));
+    if (note) {
+      list.push_back(
+          DrawFill{NoteMarkRect(rect), current ? Color() : kNoteMarkColor});
+    }
     if (row < 6) {
       list.push_back(DrawLine{rect.left, rect.bottom, rect.right, rect.bottom,
                               border_color_});

@@ -3,13 +3,16 @@
 #define VELTA_CALENDAR_WEEKLY_CALENDAR_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "calendar/calendar_ex.h"
 
 namespace velta {
 
 // Seven rows, one per day of the week holding the current day, each a label
-// "M/D(曜) " followed by the day's texts; the current day's row inverted.
+// "M/D(曜) " followed by the day's texts, cut with "…" where it is wider
+// than the row; the current day's row inverted; a day with a detail note
+// marked in its top right corner.
 class TWeeklyCalendar : public TCustomCalendarEx {
  public:
   // Colour: the tooltip background; BorderColor: the tooltip text colour.
@@ -34,6 +37,8 @@ class TWeeklyCalendar : public TCustomCalendarEx {
   void MouseDown(int32_t x, int32_t y) override;
   // Up/Down move by a day, Page Up/Down by a week.
   bool KeyDown(TCalKey key) override;
+  // The day of the row under a point.
+  std::optional<int32_t> DayAt(int32_t x, int32_t y) const override;
 
  protected:
   void DrawCells(DrawList& list) const override;

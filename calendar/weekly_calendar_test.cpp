@@ -197,14 +197,20 @@ TEST(DailyCalendar, NumberTakesTheClassColour) {
     if (c.with_entry) calendar.SetSpecialDayList({Sjis("12,23,山田出張")});
     calendar.SetClientSize(300, 250);
     const DrawList list = calendar.Render();
-    ASSERT_EQ(list.size(), 4u) << c.name;
+    ASSERT_EQ(list.size(), c.with_entry ? 5u : 4u) << c.name;
     const auto& number = std::get<DrawText>(list[2]);
     EXPECT_EQ(number.color, c.with_entry ? clGreen : 0x0000C0) << c.name;
-    const auto& texts = std::get<DrawText>(list[3]);
-    EXPECT_EQ(texts.rect, calendar.TextRect()) << c.name;
-    EXPECT_EQ(texts.cp932,
-              c.with_entry ? Sjis("山田出張,天皇誕生日") : Sjis("天皇誕生日"))
-        << c.name;
+    // A single text in the bottom band; two or more, one per line.
+    const auto& first = std::get<DrawText>(list[3]);
+    if (c.with_entry) {
+      EXPECT_EQ(first.cp932, Sjis("山田出張")) << c.name;
+      EXPECT_EQ(std::get<DrawText>(list[4]).cp932, Sjis("天皇誕生日"));
+      EXPECT_LT(first.rect.bottom, calendar.TextRect().bottom);
+    } else {
+      EXPECT_EQ(first.rect, calendar.TextRect()) << c.name;
+      EXPECT_EQ(first.cp932, Sjis("天皇誕生日")) << c.name;
+    }
+    EXPECT_TRUE(first.elide) << c.name;
   }
 }
 

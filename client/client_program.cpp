@@ -11,6 +11,7 @@
 #include "client/modify_dialog.h"
 #include "client/month_deletion_dialog.h"
 #include "client/month_overview_dialog.h"
+#include "client/reading_tools.h"
 #include "client/settings_dialog.h"
 #include "client/telegram_form.h"
 #include "client/user_directory_dialog.h"
@@ -58,6 +59,22 @@ bool ClientProgram::Start() {
   form6_ = new TForm6(options_.folder, ui, form1_.get());
   BindModifyDialog();
   BindMonthOverview();
+  {
+    // The day menu, Enter on a day, note marks, search, printing and CSV.
+    TForm1* main = form1_.get();
+    auto* tools = new ReadingTools(*main, ui, options_.folder);
+    tools->OpenEntry = [this](int month, int day) {
+      form2_->OpenForDay(month, day);
+    };
+    tools->OpenModify = [this, main] {
+      const TWeeklyCalendar& week = main->WeekStrip();
+      form3_->OpenForDay(week.Month(), week.Day());
+    };
+    tools->OpenNote = [this](int year, int month, int day) {
+      form6_->OpenForDate(year, month, day);
+    };
+    tools->Install(form5_);
+  }
   form9_ = new TForm9(form1_->Maintenance(), ui, form1_.get());
   TelegramFormOptions telegram_options;
   telegram_options.listen_port = options_.telegram_port;

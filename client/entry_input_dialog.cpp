@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,6 +102,12 @@ TForm2::TForm2(ScheduleViews& views, ScheduleReloader& reloader,
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
+  // A name shown in the field is selected whenever the field takes the
+  // focus, so that typing replaces it instead of appending to it.
+  // (The combo box is the focus proxy of its line edit and takes the
+  // focus events.)
+  member_box_->installEventFilter(this);
+
   QWidget::setTabOrder(member_box_, entry_edit_);
   QWidget::setTabOrder(entry_edit_, apply_button_);
   QWidget::setTabOrder(apply_button_, linked_box_);
@@ -138,6 +145,14 @@ void TForm2::Apply() {
   }
 }
 
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == member_box_ && event->type() == QEvent::FocusIn) {
+    // After the press that gave the focus has placed the cursor.
+    QTimer::singleShot(0, member_box_->lineEdit(), &QLineEdit::selectAll);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 bool TForm2::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) RefreshMemberNames();
   return QDialog::event(event);
@@ -147,6 +162,7 @@ void TForm2::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
   CenterOnScreen(this);
+  member_box_->lineEdit()->selectAll();
   if (member_box_->currentText().isEmpty()) {
     member_box_->setFocus();
   } else {

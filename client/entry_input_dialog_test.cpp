@@ -108,6 +108,20 @@ TEST_F(EntryInputDialogTest, QuickFillAndEnterAddTheEntryAndClose) {
   EXPECT_TRUE(ui_.shown.empty());
 }
 
+TEST_F(EntryInputDialogTest, OwnNameIsShownAndTypingReplacesIt) {
+  settings_.usename = "鈴木";
+  Create();
+  Open(7, 9);
+  EXPECT_EQ(Member()->currentText(), "鈴木");
+  EXPECT_TRUE(Entry()->hasFocus());
+  // A click into the name selects it, so a typed name takes its place.
+  QTest::mouseClick(Member()->lineEdit(), Qt::LeftButton);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Member()->lineEdit()->hasSelectedText(); }));
+  QTest::keyClicks(Member()->lineEdit(), "Sato");
+  EXPECT_EQ(Member()->currentText(), "Sato");
+}
+
 TEST_F(EntryInputDialogTest, TabOrderRunsThroughTheFieldsAndButtons) {
   Create();
   Open(1, 2);

@@ -61,6 +61,7 @@ void EntryInputLogic::OpenForDay(int month, int day) {
   month_ = month;
   day_ = day;
   entry_text_.clear();
+  if (member_name_.empty()) member_name_ = settings_.usename;
 }
 
 void EntryInputLogic::LoadMemberNames() {

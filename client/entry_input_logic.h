@@ -61,7 +61,8 @@ class EntryInputLogic {
                   FileSystem& file_system = FileSystem::Default());
 
   // The main window opens the dialog for a day: the month and day fields
-  // take the day, the entry text is cleared; the member name stays.
+  // take the day, the entry text is cleared; the member name stays, and
+  // an empty one becomes the member's own name (usename of the settings).
   void OpenForDay(int month, int day);
 
   int Month() const { return month_; }

@@ -187,6 +187,22 @@ TEST_F(EntryInputLogicTest, QuickFillWordsAccumulateAndOpeningClearsTheText) {
   EXPECT_EQ(logic_.Day(), 15);
 }
 
+TEST_F(EntryInputLogicTest, AnEmptyMemberNameStartsAsTheOwnName) {
+  settings_.usename = "鈴木";
+  logic_.OpenForDay(3, 14);
+  EXPECT_EQ(logic_.MemberName(), "鈴木");
+  // A name chosen and then left by a cancel stays for the next opening.
+  logic_.SetMemberName("山田");
+  logic_.OpenForDay(3, 15);
+  EXPECT_EQ(logic_.MemberName(), "山田");
+  // After an entry the name is cleared, and the next opening starts again
+  // with the own name.
+  logic_.SetEntryText("会議");
+  ASSERT_TRUE(logic_.Apply());
+  logic_.OpenForDay(3, 16);
+  EXPECT_EQ(logic_.MemberName(), "鈴木");
+}
+
 TEST_F(EntryInputLogicTest, AnEmptyTextAddsNothingAndCloses) {
   Fill(7, 9, "山田,佐藤", "");
   EXPECT_TRUE(logic_.Apply());

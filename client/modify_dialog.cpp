@@ -71,8 +71,17 @@ TForm3::TForm3(const std::filesystem::path& folder, PlatformUi& ui,
   });
   connect(edit_, &QLineEdit::returnPressed, this,
           [this] { Run(&ModifyDialogLogic::Enter); });
-  connect(remove, &QPushButton::clicked, this,
-          [this] { Run(&ModifyDialogLogic::Delete); });
+  connect(remove, &QPushButton::clicked, this, [this] {
+    // A deletion names the line that goes and waits for a yes.
+    if (const std::optional<size_t> row = logic_.Selected()) {
+      const QListWidgetItem* item = day_list_->item(static_cast<int>(*row));
+      const QString question =
+          QStringLiteral("「%1」を削除しますか？")
+              .arg(item != nullptr ? item->text() : QString());
+      if (!ui_.AskYesNo(this, MessageIcon::kQuestion, {}, question)) return;
+    }
+    Run(&ModifyDialogLogic::Delete);
+  });
   connect(modify, &QPushButton::clicked, this, [this] {
     Run(&ModifyDialogLogic::Modify);
     if (logic_.Editing()) edit_->setFocus();

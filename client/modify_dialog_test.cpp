@@ -116,8 +116,15 @@ TEST_F(ModifyDialogTest, EscapeSendsChangesThroughTheServerOnly) {
   ASSERT_TRUE(form_.LoadDay(6, 5));
   form_.show();
   ClickRow(0);
-  Click("Button1");  // 削除
+  // 削除 asks first, naming the line; No keeps it.
+  Click("Button1");
+  ASSERT_EQ(ui_.shown.size(), 1u);
+  EXPECT_EQ(ui_.shown[0].text, "「6,5,上田出張」を削除しますか？");
+  EXPECT_EQ(Rows().size(), 2);
+  ui_.yes_no_answers.push_back(true);
+  Click("Button1");
   EXPECT_EQ(Rows(), QStringList{"6,5,田中午前半休"});
+  ui_.shown.clear();
   // A broadcast while open: the deletion stays on top of the new list.
   form_.ReplaceFullList({EncodeCp932("6,5,上田出張"),
                          EncodeCp932("6,5,田中午前半休"), "8,1,New"});
@@ -151,7 +158,9 @@ TEST_F(ModifyDialogTest, FailuresAreShownAndKeepTheChanges) {
   ASSERT_TRUE(form_.LoadDay(6, 5));
   form_.show();
   ClickRow(0);
+  ui_.yes_no_answers.push_back(true);
   Click("Button1");
+  ui_.shown.pop_back();  // the question
   files_.fail_write = [](const std::filesystem::path&) { return true; };
   Click("Button4");  // "velta.tmp" fails: the window stays
   EXPECT_TRUE(form_.isVisible());

@@ -48,7 +48,8 @@ TForm9::TForm9(ListMaintenance& maintenance, PlatformUi& ui, QWidget* parent)
   QPushButton* delete_button = MakeButton(QStringLiteral("削除"), "Button1");
   QPushButton* cancel_upper =
       MakeButton(QStringLiteral("キャンセル"), "Button2");
-  QPushButton* keep_button = MakeButton(QStringLiteral("削除"), "Button3");
+  QPushButton* keep_button =
+      MakeButton(QStringLiteral("他の月を削除"), "Button3");
   QPushButton* cancel_lower =
       MakeButton(QStringLiteral("キャンセル"), "Button4");
   auto* divider = new QFrame;

@@ -75,6 +75,7 @@ TEST_F(MonthDeletionDialogTest, JanuaryOffersDecemberAndDeletesIt) {
   form_.show();
   EXPECT_EQ(Box("SpinEdit1")->value(), 9);
   Box("SpinEdit2")->setValue(10);
+  EXPECT_EQ(form_.findChild<QPushButton*>("Button3")->text(), "他の月を削除");
   ui_.yes_no_answers = {true};
   Click("Button3");
   EXPECT_EQ(ui_.shown.back().text.toStdString(), KeepOnlyMonthQuestion(10));

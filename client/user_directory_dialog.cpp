@@ -135,6 +135,14 @@ void TForm4::InsertPair() {
 }
 
 void TForm4::DeletePair() {
+  // A deletion names the member that goes and waits for a yes.
+  if (const std::optional<size_t> selected = SelectedName()) {
+    const QListWidgetItem* item = names_->item(static_cast<int>(*selected));
+    const QString question =
+        QStringLiteral("メンバー「%1」を削除しますか？")
+            .arg(item != nullptr ? item->text() : QString());
+    if (!ui_.AskYesNo(this, MessageIcon::kQuestion, {}, question)) return;
+  }
   RunGuarded(ui_, this, [&] {
     if (logic_.Delete(SelectedName())) ShowLists(std::nullopt);
   });

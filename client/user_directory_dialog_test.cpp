@@ -94,6 +94,11 @@ TEST_F(UserDirectoryDialogTest, InsertAtSelectionAndDeleteByNameOnly) {
   Click("Button3");
   EXPECT_EQ(List("ListBox1")->count(), 4);
   List("ListBox1")->setCurrentRow(0);
+  Click("Button3");  // asks, naming the member; No keeps the pair
+  ASSERT_FALSE(ui_.shown.empty());
+  EXPECT_EQ(ui_.shown.back().text, "メンバー「abe」を削除しますか？");
+  EXPECT_EQ(List("ListBox1")->count(), 4);
+  ui_.yes_no_answers.push_back(true);
   Click("Button3");
   EXPECT_EQ(List("ListBox1")->item(0)->text(), "ito");
   EXPECT_EQ(List("ListBox2")->item(0)->text(), "192.168.1.12");
@@ -169,6 +174,7 @@ TEST_F(UserDirectoryDialogTest,
   WriteBytes(folder_ / "addr.dat",
              "pc-abe\r\n192.168.1.12\r\npc-oda\r\npc-kato\r\n");
   List("ListBox1")->setCurrentRow(1);
+  ui_.yes_no_answers.push_back(true);  // 削除 asks first
   Click("Button3");  // 削除 ito
   QTest::keyClick(Edit("Edit1"), Qt::Key_Escape);
   EXPECT_EQ(ReadBytes(folder_ / "user.dat"), "abe\r\noda\r\nkato\r\n");

@@ -44,6 +44,18 @@ make_shared_folder() {
   write_cp932 "$shared/user.dat" "${members[@]}"
   write_cp932 "$shared/addr.dat" "${addresses[@]}"
 
+  # The day of the month of the n-th working day of a month: Monday to
+  # Friday, the New Year holidays (1 to 3 January) left out.
+  working_day() {
+    local y=$1 m=$2 n=$3 day=0 count=0
+    while ((count < n)); do
+      day=$((day + 1))
+      ((m == 1 && day <= 3)) && continue
+      (($(date -d "$y-$m-$day" +%u) <= 5)) && count=$((count + 1))
+    done
+    echo "$day"
+  }
+
   # Entries for this month and a few for the next, on working days.
   # No blanks: the views quote an entry that holds one.
   local entries=(午前半休 午後半休 年休 "出張(大阪)" "出張(名古屋)"
@@ -66,9 +78,10 @@ make_shared_folder() {
       lines+=("$month,$d,$member$entry")
     done
   done
-  lines+=("$month,1,全員月初ミーティング")
-  lines+=("$next_month,3,佐藤年休" "$next_month,10,鈴木出張(福岡)"
-    "$next_month,17,高橋午後半休")
+  lines+=("$month,$(working_day "$year" "$month" 1),全員月初ミーティング")
+  lines+=("$next_month,$(working_day "$next_year" "$next_month" 3),佐藤年休"
+    "$next_month,$(working_day "$next_year" "$next_month" 8),鈴木出張(福岡)"
+    "$next_month,$(working_day "$next_year" "$next_month" 13),高橋午後半休")
   write_cp932 "$shared/velta.lst" "${lines[@]}"
   echo "demo: 共有フォルダを作りました: $shared ($year 年 $month 月と $next_year 年 $next_month 月の予定 ${#lines[@]} 件)"
 }

@@ -286,6 +286,7 @@ class RemoteControl {
           (how != "finish" && how != "esc")) {
         return "usage: remove M D ROW finish|esc";
       }
+      ui_.yes_no_answers.push_back(true);  // 削除 asks before it deletes
       return InModifyDialog(month, day, [row, how](TForm3* dialog) {
         if (!SelectRow(dialog, row)) return "no row " + std::to_string(row);
         QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"),
@@ -347,7 +348,7 @@ class RemoteControl {
       const bool add = verb == "member-add";
       TForm4* dialog = program_.UserDirectory();
       auto error = std::make_shared<std::string>("the window did not open");
-      WhenShown(dialog, [dialog, error, add, name, address] {
+      WhenShown(dialog, [this, dialog, error, add, name, address] {
         *error = "";
         if (add) {
           dialog->findChild<QLineEdit*>("Edit1")->setText(
@@ -364,6 +365,7 @@ class RemoteControl {
             *error = "no member " + name;
           } else {
             names->setCurrentItem(found.first());
+            ui_.yes_no_answers.push_back(true);  // 削除 asks first
             QTest::mouseClick(dialog->findChild<QPushButton*>("Button3"),
                               Qt::LeftButton);
           }

@@ -1,12 +1,16 @@
 #include "calendar/widgets/calendar_widget.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QtDebug>
 #include <optional>
 
+#include "calendar/day_texts.h"
 #include "calendar/widgets/calendar_qt.h"
 #include "calendar/widgets/draw_list_painter.h"
 
@@ -129,6 +133,42 @@ void CalendarWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   }
 }
 
+void CalendarWidget::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / 120;
+  bool used = false;
+  if (steps != 0) Guarded([&] { used = calendar_->MouseWheel(steps); });
+  event->setAccepted(used);
+  if (!used) QWidget::wheelEvent(event);
+}
+
+void CalendarWidget::contextMenuEvent(QContextMenuEvent* event) {
+  if (!OnContextMenu) {
+    event->ignore();
+    return;
+  }
+  const QPoint global = event->reason() == QContextMenuEvent::Mouse
+                            ? event->globalPos()
+                            : mapToGlobal(rect().center());
+  Guarded([&] { OnContextMenu(global); });
+}
+
+void CalendarWidget::ShowDayTooltip(const QPoint& at, const QPoint& global) {
+  QString text;
+  Guarded([&] {
+    const std::optional<int32_t> day = calendar_->DayAt(at.x(), at.y());
+    if (!day) return;
+    for (const TooltipLine& line : DayTooltip(*calendar_, *day)) {
+      if (!text.isEmpty()) text += u'\n';
+      text += QString::fromStdString(line.utf8) + DecodeCp932(line.cp932);
+    }
+  });
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(global, text, this);
+  }
+}
+
 void CalendarWidget::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) Redraw();
@@ -136,6 +176,11 @@ void CalendarWidget::changeEvent(QEvent* event) {
 }
 
 bool CalendarWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    ShowDayTooltip(help->pos(), help->globalPos());
+    return true;
+  }
   // Arrow and page keys belong to the view, not to a dialog's focus moves.
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -16,7 +16,8 @@
 
 namespace velta {
 
-// A calendar view widget. It takes the keyboard focus (by click and tab),
+// A calendar view widget. A day's tooltip lists its date, rokuyo, entries
+// and holiday names. It takes the keyboard focus (by click and tab),
 // receives arrow and page keys also inside dialogs, and never erases its
 // background: every change of the logic renders the whole view into Bitmap()
 // and the paint event copies it.
@@ -46,6 +47,9 @@ class CalendarWidget : public QWidget {
   std::function<void(char32_t& key)> OnKeyPress;
   // Any button pressed, in client coordinates, before the view moves.
   std::function<void(Qt::MouseButton button, int x, int y)> OnMouseDown;
+  // A context menu asked for at `global` (right button or menu key), after
+  // the press has selected the day under the pointer.
+  std::function<void(const QPoint& global)> OnContextMenu;
   // An error raised inside an event handler of the view.
   std::function<void(const std::exception& error)> OnError;
 
@@ -59,6 +63,8 @@ class CalendarWidget : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -68,6 +74,8 @@ class CalendarWidget : public QWidget {
   void ReportError(const std::exception& error);
   void Render();
   void LoadWeekdayNames();
+  // Shows the tooltip of the day under `at`, or hides the tooltip.
+  void ShowDayTooltip(const QPoint& at, const QPoint& global);
 
   std::unique_ptr<TCustomCalendarEx> calendar_;
   QImage bitmap_;

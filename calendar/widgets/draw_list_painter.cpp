@@ -1,5 +1,7 @@
 #include "calendar/widgets/draw_list_painter.h"
 
+#include <QFontMetrics>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -58,7 +60,8 @@ void PaintDrawList(QPainter& painter, const DrawList& list,
         color = OrColors(color, ToQColor(text->or_mask, palette));
       }
       painter.setPen(color);
-      painter.setFont(cache.Get(text->font_index, text->cell_height));
+      const QFont& font = cache.Get(text->font_index, text->cell_height);
+      painter.setFont(font);
       int flags = Qt::TextSingleLine;
       flags |= text->align == TTextAlign::kCenter
                    ? int{Qt::AlignCenter}
@@ -67,6 +70,10 @@ void PaintDrawList(QPainter& painter, const DrawList& list,
           text->utf8.data(), static_cast<qsizetype>(text->utf8.size()));
       label += DecodeCp932(text->cp932);
       const QRect rect = ToQRect(text->rect);
+      if (text->elide) {
+        label = QFontMetrics(font).elidedText(label, Qt::ElideRight,
+                                              std::max(rect.width(), 0));
+      }
       if (text->clip) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
