@@ -208,9 +208,11 @@ void ScheduleServer::SocketError(int error, const std::string& message) {
 
 void ScheduleServer::Publish() {
   LineList lines;
+  std::shared_ptr<const LineList> sorted;
   try {
     lines = LoadLines(folder_ / kProposedListFileName);
-    SaveLines(folder_ / kListFileName, SortListLines(lines, collator_));
+    sorted = std::make_shared<const LineList>(SortListLines(lines, collator_));
+    SaveLines(folder_ / kListFileName, *sorted);
   } catch (const FileError& e) {
     ReportFileError(e.what());
     return;
@@ -234,6 +236,7 @@ void ScheduleServer::Publish() {
     }
   }
   if (OnPublished) OnPublished(text->size());
+  if (OnListPublished) OnListPublished(sorted);
 }
 
 void ScheduleServer::Leaving(int socket) {
