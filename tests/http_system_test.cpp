@@ -17,6 +17,7 @@
 #include "schedule/cp932.h"
 #include "schedule/test_support.h"
 #include "tests/child_process.h"
+#include "tests/headless_browser.h"
 #include "tests/http_test_support.h"
 
 namespace velta {
@@ -55,9 +56,10 @@ class HttpSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const Today t = today_;
-    WriteBytes(shared_ / "velta.lst",
-               EncodeCp932(std::to_string(t.month) + "," +
-                           std::to_string(t.day) + ",山田午前半休\r\n"));
+    WriteBytes(
+        shared_ / "velta.lst",
+        EncodeCp932(std::to_string(t.month) + "," + std::to_string(t.day) +
+                    ",山田午前半休\r\n11,3,佐藤文化祭\r\n"));
     WriteBytes(shared_ / "user.dat", EncodeCp932("山田\r\n佐藤\r\n"));
     WriteBytes(shared_ / "addr.dat", "127.0.0.1\r\n127.0.0.1\r\n");
     server_ = std::make_unique<ChildProcess>(
@@ -89,6 +91,40 @@ class HttpSystemTest : public ::testing::Test {
     ::close(fd);
   }
 
+  // A real client program picks `name` and quick-fill `word` on today's
+  // date and presses "反映".
+  void AddThroughClient(const std::string& name, const std::string& word) {
+    TempFolder config, runtime;
+    fs::create_directories(config.path() / "PelmotApp");
+    std::ofstream(config.path() / "PelmotApp" / "velta.ini")
+        << "[svrname]\nsvrname=127.0.0.1\n\n[svrport]\nsvrport=" << port_
+        << "\n\n[usename]\nusename=" << name
+        << "\n\n[useaddr]\nuseaddr=127.0.0.1\n";
+    ::chmod(runtime.path().c_str(), 0700);
+    ChildProcess client(
+        {VELTA_TEST_CLIENT_PATH, "--dir", shared_.path().string()},
+        shared_.path(),
+        {{"XDG_CONFIG_HOME", config.path().string()},
+         {"XDG_RUNTIME_DIR", runtime.path().string()},
+         {"QT_QPA_PLATFORM", "offscreen"}});
+    auto ok = [&](const std::string& command) {
+      EXPECT_TRUE(client.WriteLine(command));
+      auto lines = client.LinesUntil(
+          [](const std::string& l) {
+            return l == "ok" || l.starts_with("error");
+          },
+          20000);
+      return lines && lines->back() == "ok";
+    };
+    ASSERT_TRUE(ok("wait-login")) << client.Err();
+    ASSERT_TRUE(ok("goto " + std::to_string(today_.year) + " " +
+                   std::to_string(today_.month) + " 1"));
+    ASSERT_TRUE(ok("add " + std::to_string(today_.month) + " " +
+                   std::to_string(today_.day) + " " + name + " " + word));
+    EXPECT_TRUE(ok("quit"));
+    EXPECT_EQ(client.WaitForExit(), 0) << client.Err();
+  }
+
   const Today today_ = LocalToday();
   TempFolder shared_;
   const std::string port_ = std::to_string(UnusedPort());
@@ -106,33 +142,7 @@ TEST_F(HttpSystemTest, ALiveViewerSeesAnEntryPublishedByARealClient) {
   EXPECT_THAT(page, HasSubstr("<b>山田</b>午前半休"));
 
   // A real client program adds an entry for today for 佐藤 and 反映s it.
-  TempFolder config, runtime;
-  fs::create_directories(config.path() / "PelmotApp");
-  std::ofstream(config.path() / "PelmotApp" / "velta.ini")
-      << "[svrname]\nsvrname=127.0.0.1\n\n[svrport]\nsvrport=" << port_
-      << "\n\n[usename]\nusename=佐藤\n\n[useaddr]\nuseaddr=127.0.0.1\n";
-  ::chmod(runtime.path().c_str(), 0700);
-  ChildProcess client(
-      {VELTA_TEST_CLIENT_PATH, "--dir", shared_.path().string()},
-      shared_.path(),
-      {{"XDG_CONFIG_HOME", config.path().string()},
-       {"XDG_RUNTIME_DIR", runtime.path().string()},
-       {"QT_QPA_PLATFORM", "offscreen"}});
-  auto ok = [&](const std::string& command) {
-    EXPECT_TRUE(client.WriteLine(command));
-    auto lines = client.LinesUntil(
-        [](const std::string& l) {
-          return l == "ok" || l.starts_with("error");
-        },
-        20000);
-    return lines && lines->back() == "ok";
-  };
-  ASSERT_TRUE(ok("wait-login")) << client.Err();
-  ASSERT_TRUE(ok("goto " + std::to_string(today_.year) + " " +
-                 std::to_string(today_.month) + " 1"));
-  ASSERT_TRUE(ok("add " + std::to_string(today_.month) + " " +
-                 std::to_string(today_.day) + " 佐藤 年休"));
-
+  AddThroughClient("佐藤", "年休");
   ASSERT_TRUE(events.WaitForId(1)) << "no event after the publish";
   page = Get("/");
   EXPECT_THAT(page, HasSubstr("<b>佐藤</b>年休"));
@@ -156,9 +166,6 @@ TEST_F(HttpSystemTest, ALiveViewerSeesAnEntryPublishedByARealClient) {
                                 "If-None-Match: " + tag + "\r\n");
   EXPECT_EQ(StatusOf(again), 304);
   EXPECT_TRUE(BodyOf(again).empty());
-
-  EXPECT_TRUE(ok("quit"));
-  EXPECT_EQ(client.WaitForExit(), 0) << client.Err();
 }
 
 TEST_F(HttpSystemTest, BadRequestsAreAnsweredAndChangeNothing) {
@@ -227,6 +234,45 @@ TEST_F(HttpSystemTest, BadRequestsAreAnsweredAndChangeNothing) {
   EXPECT_THAT(page, Not(HasSubstr("<script>alert")));
   for (int fd : idle) ::close(fd);
   ::close(half);
+}
+
+// Debian's chromium shows the month page; an entry published by a real
+// client appears on the open page by itself.
+TEST_F(HttpSystemTest, TheMonthPageInARealBrowserFollowsAPublish) {
+  if (::velta::testing::HeadlessBrowser::Program().empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/setup.sh)";
+  }
+  const std::string base = "http://127.0.0.1:" + std::to_string(http_port_);
+  ::velta::testing::HeadlessBrowser browser(1280, 900);
+  ASSERT_TRUE(browser.Open(base + "/month/2026/11"));
+  // The DOM holds the entry, the holiday name and the rokuyo of each day.
+  EXPECT_TRUE(browser.Holds(
+      "document.getElementById('d3').innerText.includes('文化の日') && "
+      "document.getElementById('d3').innerText.includes('佐藤') && "
+      "document.getElementById('d3').innerText.includes('文化祭')"));
+  EXPECT_TRUE(browser.Holds(
+      "document.getElementById('d23').innerText.includes('勤労感謝の日')"));
+  EXPECT_TRUE(browser.Holds(
+      "[...document.querySelectorAll('.day .rk')].length === 30 && "
+      "[...document.querySelectorAll('.day .rk')].every(e => "
+      "/^(先勝|友引|先負|仏滅|大安|赤口)$/.test(e.textContent))"));
+  EXPECT_TRUE(browser.Holds(
+      "getComputedStyle(document.querySelector('#d1 .num')).color === "
+      "'rgb(221, 0, 0)'"));  // Sunday the 1st in red
+
+  ASSERT_TRUE(browser.Open(base + "/"));
+  const std::string today_cell =
+      "document.getElementById('d" + std::to_string(today_.day) + "')";
+  ASSERT_TRUE(browser.Holds(today_cell + ".innerText.includes('午前半休')"));
+  ASSERT_FALSE(browser.Holds(today_cell + ".innerText.includes('年休')"));
+  // A mark that a reload of the page would wipe.
+  ASSERT_TRUE(browser.Holds("(window.veltaMark = 1) === 1"));
+  AddThroughClient("佐藤", "年休");
+  EXPECT_TRUE(browser.WaitUntil(
+      today_cell +
+      ".innerText.includes('年休') && window.veltaMark === 1 && "
+      "document.querySelector('section.today').innerText"
+      ".includes('年休')"));
 }
 
 }  // namespace
