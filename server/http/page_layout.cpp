@@ -25,7 +25,8 @@ form.filter{margin:0}
 section.today{background:#fff;border:1px solid #dde;border-radius:8px;
  padding:6px 12px;margin-bottom:8px}
 section.today h2{font-size:1.05em;margin:2px 0 4px}
-section.today ul{margin:0;padding-left:1.2em}
+section.today ul{display:flex;flex-wrap:wrap;gap:4px 8px}
+section.today .chip{font-size:.95em;padding:2px 8px}
 .none{color:#777}
 .month{display:grid;grid-template-columns:repeat(7,minmax(0,1fr));gap:3px}
 .wd{text-align:center;font-weight:bold;padding:2px 0}
