@@ -51,7 +51,8 @@ table.week th,table.week td{border:1px solid #dde;padding:4px;vertical-align:top
  overflow-wrap:anywhere}
 table.week thead th{font-weight:normal;text-align:left}
 table.week thead th .num{font-size:1em}
-table.week tbody th{text-align:left;white-space:nowrap;background:#f8f9fb}
+table.week tbody th{text-align:left;white-space:nowrap;background:#f8f9fb;
+ position:sticky;left:0}
 table.week td.today,table.week th.today{background:#fff8e6}
 table.week td ul{list-style:none;margin:0;padding:0}
 @media (max-width:640px){
