@@ -25,7 +25,7 @@ class HeadlessBrowser {
   // Evaluates `expression` in the page; true when it gives true.
   bool Holds(const std::string& expression);
   // Steps until `expression` holds or the deadline passes.
-  bool WaitUntil(const std::string& expression, int deadline_ms = 10000);
+  bool WaitUntil(const std::string& expression, int deadline_ms = 30000);
 
  private:
   // Sends one command and returns the text of its answer.

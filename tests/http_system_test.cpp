@@ -232,6 +232,11 @@ TEST_F(HttpSystemTest, BadRequestsAreAnsweredAndChangeNothing) {
   const std::string page = Get("/");
   EXPECT_THAT(page, HasSubstr("<b>佐藤</b>&lt;script&gt;alert(1)"));
   EXPECT_THAT(page, Not(HasSubstr("<script>alert")));
+  // Publishes close together each reach the viewer as an event of its own.
+  PublishByNotice("1,1,佐藤年休\r\n");
+  PublishByNotice("1,2,佐藤年休\r\n");
+  ASSERT_TRUE(events.WaitForId(3));
+  EXPECT_EQ(events.Ids(), (std::vector<long>{0, 1, 2, 3}));
   for (int fd : idle) ::close(fd);
   ::close(half);
 }

@@ -15,6 +15,18 @@
 
 namespace velta::http {
 
+namespace {
+
+// A stream woken after more publishes than this gets only the last ones.
+constexpr uint64_t kMaxBacklog = 16;
+
+std::string Event(uint64_t id, const std::string& data) {
+  return "id: " + std::to_string(id) + "\nevent: published\ndata: " + data +
+         "\n\n";
+}
+
+}  // namespace
+
 struct HttpSide::Stream {
   HttpSide* side = nullptr;
   MHD_Connection* connection = nullptr;
@@ -247,12 +259,22 @@ long HttpSide::ReadStream(Stream& stream, char* buf, std::size_t max) {
     stream.pending.clear();
     stream.offset = 0;
     if (closing_) return MHD_CONTENT_READER_END_OF_STREAM;
-    if (!stream.started || stream.sent_version < version_) {
+    if (!stream.started) {
       // The first event names the list the viewer may already show.
-      stream.pending = (stream.started ? "" : "retry: 3000\n") +
-                       std::string("id: ") + std::to_string(version_) +
-                       "\nevent: published\ndata: " + snapshot_->id + "\n\n";
+      stream.pending = "retry: 3000\n" + Event(version_, snapshot_->id);
       stream.started = true;
+      stream.sent_version = version_;
+      stream.sent_beat = beat_;
+    } else if (stream.sent_version < version_) {
+      // One event per publish, even when a busy stream was woken late;
+      // each names the newest list.
+      uint64_t first = stream.sent_version + 1;
+      if (version_ - stream.sent_version > kMaxBacklog) {
+        first = version_ - kMaxBacklog + 1;
+      }
+      for (uint64_t id = first; id <= version_; ++id) {
+        stream.pending += Event(id, snapshot_->id);
+      }
       stream.sent_version = version_;
       stream.sent_beat = beat_;
     } else if (stream.sent_beat < beat_) {
