@@ -8,7 +8,8 @@
 # The shared folder is demo/shared at the top of the source tree; it is
 # created when missing and kept (with every change made in it) when present.
 # Delete demo/ to start afresh. The server listens on port 7010 (701 needs
-# root; VELTA_DEMO_PORT chooses another), on every local address.
+# root; VELTA_DEMO_PORT chooses another), on every local address, and serves
+# the web pages on port 8701 (VELTA_DEMO_HTTP_PORT).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [[ $# -ne 1 ]]; then
@@ -111,8 +112,16 @@ if port_in_use "$port"; then
   done
 fi
 
+# The web pages and calendar feeds: port 8701 (VELTA_DEMO_HTTP_PORT chooses
+# another), the next free one when it is taken.
+http_port=${VELTA_DEMO_HTTP_PORT:-8701}
+while port_in_use "$http_port" || [[ "$http_port" == "$port" ]]; do
+  http_port=$((http_port + 1))
+done
+
 # The server prints its status lines; they are shown with a prefix.
-(cd "$shared" && exec "$server_bin" --headless "$port" デモ) \
+(cd "$shared" && exec "$server_bin" --headless --http-port "$http_port" \
+  "$port" デモ) \
   > >(sed -u 's/^/[veltsrv] /') 2> >(sed -u 's/^/[veltsrv] /' >&2) &
 server_pid=$!
 stop_server() {
@@ -133,6 +142,9 @@ for _ in $(seq 50); do
   fi
   sleep 0.1
 done
+
+echo "demo: ブラウザやスマートフォンで http://localhost:$http_port/ を開くと月の予定表、"
+echo "demo:   /week でチーム週表、/velta.ics と /holidays.ics をカレンダーアプリで購読できます"
 
 if [[ ! -x "$client_bin" ]]; then
   echo "demo: クライアント velta はまだビルドされていません ($client_bin)。"

@@ -12,6 +12,8 @@ packages=(
   fonts-ipafont-gothic fonts-noto-cjk
   netcat-openbsd
   netbase
+  libmicrohttpd-dev libical-dev
+  chromium
 )
 
 missing=()

@@ -20,6 +20,17 @@ ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
       "ウィンドウを出さずに動かします (ディスプレイ不要)。状態は標準出力へ、"
       "エラーは標準エラー出力へ書きます。SIGINT / SIGTERM で終了します。");
   parser.addOption(headless);
+  const QCommandLineOption http_port(
+      "http-port",
+      "このポートで予定表をブラウザとカレンダーアプリに公開します "
+      "(月表 /、週表 /week、ライブ更新 /events、iCalendar /velta.ics "
+      "/holidays.ics)。省略時は公開しません。",
+      "PORT");
+  const QCommandLineOption http_bind(
+      "http-bind", "HTTP で待ち受けるアドレス (省略時はすべてのアドレス)",
+      "ADDRESS");
+  parser.addOption(http_port);
+  parser.addOption(http_bind);
   parser.addPositionalArgument("PORT", "待ち受けるポート (省略時 701)",
                                "[PORT");
   parser.addPositionalArgument("PREFIX",
@@ -35,6 +46,23 @@ ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
   result.help = parser.isSet(help);
   result.version = parser.isSet(version);
   result.headless = parser.isSet(headless);
+  if (parser.isSet(http_port)) {
+    bool ok = false;
+    const int port = parser.value(http_port).toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+      result.error = "HTTP のポートは 1 から 65535 の数で指定してください: " +
+                     parser.value(http_port);
+      return result;
+    }
+    result.http_port = port;
+  }
+  if (parser.isSet(http_bind)) {
+    if (!parser.isSet(http_port)) {
+      result.error = "--http-bind には --http-port も指定してください";
+      return result;
+    }
+    result.http_bind = parser.value(http_bind).toStdString();
+  }
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 2) {
     result.error = "引数が多すぎます: " + positional.mid(2).join(' ');

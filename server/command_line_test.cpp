@@ -40,6 +40,27 @@ TEST(ParseServerCommandLine, HelpAndVersion) {
   EXPECT_EQ(ServerVersionLine(), "veltsrv 1.45");
 }
 
+TEST(ParseServerCommandLine, HttpPortAndBind) {
+  const ServerCommandLine off = ParseServerCommandLine({"veltsrv", "702"});
+  EXPECT_EQ(off.http_port, -1);
+  const ServerCommandLine on = ParseServerCommandLine(
+      {"veltsrv", "--headless", "--http-port", "8701", "--http-bind",
+       "127.0.0.1", "7010", "総務"});
+  EXPECT_TRUE(on.error.isEmpty()) << on.error.toStdString();
+  EXPECT_EQ(on.http_port, 8701);
+  EXPECT_EQ(on.http_bind, "127.0.0.1");
+  EXPECT_EQ(on.port, "7010");
+  EXPECT_EQ(on.prefix, "総務");
+  for (const QStringList& bad :
+       {QStringList{"veltsrv", "--http-port", "0"},
+        QStringList{"veltsrv", "--http-port", "65536"},
+        QStringList{"veltsrv", "--http-port", "web"},
+        QStringList{"veltsrv", "--http-bind", "127.0.0.1"}}) {
+    EXPECT_FALSE(ParseServerCommandLine(bad).error.isEmpty())
+        << bad.join(' ').toStdString();
+  }
+}
+
 TEST(ParseServerCommandLine, RefusesWhatItDoesNotKnow) {
   EXPECT_FALSE(
       ParseServerCommandLine({"veltsrv", "--headles"}).error.isEmpty());

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "net/poll_event_loop.h"
+#include "server/http/web_publisher.h"
 #include "server/schedule_server.h"
 #include "server/server_texts.h"
 #include "server/systemd_notify.h"
@@ -50,6 +51,32 @@ class TerminationSignals {
   sigset_t old_mask_;
   int fd_ = -1;
 };
+
+// Opens the HTTP side and feeds it every published list; null after
+// telling `err` why it could not be opened.
+std::unique_ptr<http::WebPublisher> StartWebSide(const HeadlessOptions& options,
+                                                 ScheduleServer& server,
+                                                 std::ostream& out,
+                                                 std::ostream& err) {
+  http::HttpOptions http;
+  http.port = static_cast<uint16_t>(options.http_port);
+  http.bind = options.http_bind;
+  auto web = std::make_unique<http::WebPublisher>(options.folder, http);
+  web->OnFileError = [&err](const std::string& message) {
+    err << kProgram << message << std::endl;
+  };
+  std::string error;
+  if (!web->Start(error)) {
+    err << kProgram << error << std::endl;
+    return nullptr;
+  }
+  server.OnListPublished =
+      [page = web.get()](std::shared_ptr<const LineList> lines) {
+        page->Published(std::move(lines));
+      };
+  out << http::WebAddressText(options.http_bind, web->Port()) << std::endl;
+  return web;
+}
 
 }  // namespace
 
@@ -94,10 +121,20 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out,
     loop.Unwatch(signals.Descriptor());
     return status;
   }
+  std::unique_ptr<http::WebPublisher> web;
+  if (options.http_port >= 0) {
+    web = StartWebSide(options, server, out, err);
+    if (!web) {
+      server.StopListening();
+      loop.Unwatch(signals.Descriptor());
+      return 1;
+    }
+  }
   NotifyServiceManager("READY=1\nSTATUS=" + server.Status());
   loop.Run();
 
   NotifyServiceManager("STOPPING=1");
+  if (web) web->Stop();
   server.StopListening();
   loop.Unwatch(signals.Descriptor());
   return status;

@@ -11,6 +11,8 @@ struct HeadlessOptions {
   std::string port;                    // empty: "701"
   std::string prefix;                  // caption prefix
   std::filesystem::path folder = ".";  // the shared folder
+  int http_port = -1;                  // -1: no HTTP side
+  std::string http_bind;               // empty: all addresses
 };
 
 // Runs the server without a window and without a display, on the poll loop,

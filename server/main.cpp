@@ -1,14 +1,17 @@
 // veltsrv: the schedule server, with its window or headless.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QStringList>
 #include <iostream>
+#include <memory>
 
 #include "desktop/font_substitution.h"
 #include "desktop/qt_event_loop.h"
 #include "desktop/qt_platform_ui.h"
 #include "server/command_line.h"
 #include "server/headless_runner.h"
+#include "server/http/web_publisher.h"
 #include "server/server_window.h"
 
 int main(int argc, char** argv) {
@@ -36,8 +39,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.headless) {
-    return velta::RunHeadless({line.port, line.prefix, "."}, std::cout,
-                              std::cerr);
+    return velta::RunHeadless(
+        {line.port, line.prefix, ".", line.http_port, line.http_bind},
+        std::cout, std::cerr);
   }
 
   if (qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -60,6 +64,27 @@ int main(int argc, char** argv) {
   velta::QtPlatformUi ui;
   velta::TForm1 form(loop, ui, line.port, line.prefix);
   if (form.Ended()) return form.ExitStatus();
+  std::unique_ptr<velta::http::WebPublisher> web;
+  if (line.http_port >= 0) {
+    velta::http::HttpOptions http;
+    http.port = static_cast<uint16_t>(line.http_port);
+    http.bind = line.http_bind;
+    web = std::make_unique<velta::http::WebPublisher>(".", http);
+    web->OnFileError = [](const std::string& message) {
+      std::cerr << "veltsrv: " << message << std::endl;
+    };
+    std::string error;
+    if (!web->Start(error)) {
+      QMessageBox::critical(nullptr, "veltsrv", QString::fromStdString(error));
+      return 1;
+    }
+    form.Server().OnListPublished =
+        [page = web.get()](std::shared_ptr<const velta::LineList> lines) {
+          page->Published(std::move(lines));
+        };
+    std::cout << velta::http::WebAddressText(line.http_bind, web->Port())
+              << std::endl;
+  }
   form.OnEnded = [&app](int status) { app.exit(status); };
   form.show();
   return app.exec();

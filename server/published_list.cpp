@@ -40,13 +40,13 @@ void PublishedList::Refresh() {
       throw FileError(ListPath(), FileOperation::kOpen, error);
     }
     if (!loaded_) {
-      lines_.clear();
+      lines_ = std::make_shared<const LineList>();
       loaded_ = true;
     }
     return;
   }
   if (loaded_ && signature_ == now) return;
-  lines_ = LoadLines(ListPath(), *file_system_);
+  lines_ = std::make_shared<const LineList>(LoadLines(ListPath(), *file_system_));
   loaded_ = true;
   signature_ = now;
 }
@@ -70,12 +70,12 @@ std::optional<LineList> PublishedList::ReadProposal() {
 const LineList& PublishedList::Commit(LineList lines) {
   LineList sorted = SortListLines(std::move(lines), collator_);
   SaveLines(ListPath(), sorted, *file_system_);
-  lines_ = std::move(sorted);
+  lines_ = std::make_shared<const LineList>(std::move(sorted));
   loaded_ = true;
   signature_ = SignatureOf(ListPath());
   if (read_proposal_) taken_proposal_ = std::move(read_proposal_);
   read_proposal_.reset();
-  return lines_;
+  return *lines_;
 }
 
 int RemoveStaleTemporaries(const std::filesystem::path& folder,

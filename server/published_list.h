@@ -1,6 +1,7 @@
 #ifndef VELTA_SERVER_PUBLISHED_LIST_H_
 #define VELTA_SERVER_PUBLISHED_LIST_H_
 
+#include <memory>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -38,7 +39,10 @@ class PublishedList {
   void Refresh();
   // Whether a list is held (Refresh succeeded once).
   bool Loaded() const { return loaded_; }
-  const LineList& Lines() const { return lines_; }
+  const LineList& Lines() const { return *lines_; }
+  // The same list, shared with readers on other threads; each commit makes a
+  // new one, so a reader's copy never changes under it.
+  std::shared_ptr<const LineList> Shared() const { return lines_; }
 
   // Takes the "velta.tmp" present now as already published (at start, so a
   // proposal left by an earlier run is never published by a stray notice).
@@ -77,7 +81,7 @@ class PublishedList {
   FileSystem* file_system_;
   std::filesystem::path folder_ = ".";
   ListCollator collator_;
-  LineList lines_;
+  std::shared_ptr<const LineList> lines_ = std::make_shared<const LineList>();
   bool loaded_ = false;
   std::optional<Signature> signature_;
   std::optional<std::string> taken_proposal_;

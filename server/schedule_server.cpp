@@ -235,7 +235,16 @@ void ScheduleServer::TakeNotices(int socket) {
   if (!updates.empty()) ApplyUpdates(socket, updates);
 }
 
-void ScheduleServer::Closing(int socket) { Leaving(socket); }
+void ScheduleServer::Closing(int socket) {
+  // An older client's one-shot "a" whose connection ends before the wait
+  // for the rest of a notice is over is still a notice: taken now.
+  bool lone = false;
+  if (auto it = peers_.find(socket); it != peers_.end()) {
+    lone = it->second.notices.TakeLoneNotice();
+  }
+  Leaving(socket);
+  if (lone) ApplyUpdates(socket, {Update{true, {}}});
+}
 
 void ScheduleServer::SocketError(int error, const std::string& message) {
   switch (doing_) {
@@ -324,6 +333,7 @@ void ScheduleServer::Broadcast(const LineList& lines) {
                      ErrorDetail(error, std::string(WinsockErrorText(error))));
   }
   if (OnPublished) OnPublished(text->size());
+  if (OnListPublished) OnListPublished(list_.Shared());
 }
 
 void ScheduleServer::TellSender(int socket, const std::string& what) {

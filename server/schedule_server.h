@@ -120,6 +120,9 @@ class ScheduleServer {
   // An update was published: "velta.lst" replaced and `bytes` bytes handed
   // to every client.
   std::function<void(std::size_t bytes)> OnPublished;
+  // The same publish: the lines "velta.lst" now holds, shared read-only so
+  // other threads may keep them.
+  std::function<void(std::shared_ptr<const LineList> lines)> OnListPublished;
 
   // The list as published last (sorted), for tests and the HTTP side.
   const LineList& PublishedLines() const { return list_.Lines(); }

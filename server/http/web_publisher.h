@@ -1,0 +1,49 @@
+#ifndef VELTA_SERVER_HTTP_WEB_PUBLISHER_H_
+#define VELTA_SERVER_HTTP_WEB_PUBLISHER_H_
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "schedule/line_list.h"
+#include "server/http/http_side.h"
+
+namespace velta::http {
+
+// Feeds the HTTP side from the shared folder, on the program's event loop:
+// at the start the folder's "velta.lst", then every published list, each
+// time with the member names of "user.dat" as it is then.
+class WebPublisher {
+ public:
+  WebPublisher(std::filesystem::path folder, HttpOptions options);
+
+  // Opens the HTTP listener; false with the reason in `error`.
+  bool Start(std::string& error);
+  void Stop() { side_.Stop(); }
+
+  // A list was published (sorted, CP932 lines as in "velta.lst").
+  void Published(std::shared_ptr<const LineList> lines);
+
+  uint16_t Port() const { return side_.Port(); }
+  HttpSide& Side() { return side_; }
+
+  // A file of the folder could not be read; the HTTP side goes on with
+  // what it has.
+  std::function<void(const std::string& message)> OnFileError;
+
+ private:
+  std::shared_ptr<const WebSnapshot> Snapshot(const LineList& lines);
+
+  std::filesystem::path folder_;
+  HttpSide side_;
+  uint64_t count_ = 0;
+};
+
+// The line the programs print when the HTTP side is open, naming the
+// address to open in a browser: "予定表を公開しました: http://HOST:PORT/".
+std::string WebAddressText(const std::string& bind, uint16_t port);
+
+}  // namespace velta::http
+
+#endif  // VELTA_SERVER_HTTP_WEB_PUBLISHER_H_

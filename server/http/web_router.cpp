@@ -1,0 +1,183 @@
+#include "server/http/web_router.h"
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "server/http/html_text.h"
+#include "server/http/ical_feed.h"
+#include "server/http/month_page.h"
+#include "server/http/web_calendar.h"
+#include "server/http/week_page.h"
+
+namespace velta::http {
+
+namespace {
+
+constexpr char kHtml[] = "text/html; charset=utf-8";
+constexpr char kCalendar[] = "text/calendar; charset=utf-8";
+// The years the pages and feeds are made for.
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2199;
+
+std::vector<std::string_view> Segments(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end =
+        slash == std::string_view::npos ? path.size() : slash;
+    parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// A number of 1 to 4 plain digits.
+std::optional<int> Number(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::optional<CivilDate> Date(std::string_view y, std::string_view m,
+                              std::string_view d) {
+  const auto year = Number(y), month = Number(m), day = Number(d);
+  if (!year || !month || !day || *year < kFirstYear || *year > kLastYear ||
+      *month < 1 || *month > 12 || *day < 1 ||
+      *day > DaysInMonth(*year, static_cast<uint8_t>(*month))) {
+    return std::nullopt;
+  }
+  return CivilDate{*year, static_cast<uint8_t>(*month),
+                   static_cast<uint8_t>(*day)};
+}
+
+WebResponse Error(int status, std::string_view message) {
+  WebResponse response;
+  response.status = status;
+  response.content_type = kHtml;
+  response.body =
+      "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset="
+      "\"utf-8\"><title>" +
+      std::to_string(status) + "</title></head><body><h1>" +
+      std::to_string(status) + " " + Escaped(message) +
+      "</h1><p><a href=\"/\">今月の予定表へ</a></p></body></html>\n";
+  return response;
+}
+
+WebResponse NotFound() { return Error(404, "ページが見つかりません"); }
+
+std::string Query(const WebRequest& request, const std::string& key) {
+  auto it = request.query.find(key);
+  return it == request.query.end() ? std::string() : it->second;
+}
+
+uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+// The ETag of what a request gets: it depends only on the list, the date
+// and the request's own path and arguments.
+std::string Tag(const WebRequest& request, const WebSnapshot& snapshot,
+                const CivilDate& today) {
+  uint64_t hash = 1469598103934665603u;
+  hash = Fnv1a(request.path, hash);
+  for (const auto& [key, value] : request.query) {
+    hash = Fnv1a("\n" + key + "=" + value, hash);
+  }
+  char tag[96];
+  std::snprintf(tag, sizeof tag, "\"%s-%04d%02d%02d-%016llx\"",
+                snapshot.id.c_str(), static_cast<int>(today.year), today.month,
+                today.day, static_cast<unsigned long long>(hash));
+  return tag;
+}
+
+}  // namespace
+
+WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
+                  const CivilDate& today) {
+  if (request.method != "GET" && request.method != "HEAD") {
+    return Error(405, "読み取り専用です (GET と HEAD のみ)");
+  }
+  const std::vector<std::string_view> parts = Segments(request.path);
+  if (request.path.empty() || request.path[0] != '/') return NotFound();
+
+  if (parts.size() == 1 && parts[0] == "events") {
+    WebResponse response;
+    response.events = true;
+    return response;
+  }
+
+  const std::string member_name = Query(request, "member");
+  int member = kAllMembers;
+  if (!member_name.empty()) {
+    member = snapshot.MemberIndex(member_name);
+    if (member < 0) return Error(404, "メンバーが見つかりません");
+  }
+
+  enum class Page { kMonth, kWeek, kEntries, kHolidays } page;
+  CivilDate day = today;
+  if (parts.size() == 1 && parts[0].empty()) {
+    page = Page::kMonth;
+  } else if (parts.size() == 3 && parts[0] == "month") {
+    const auto date = Date(parts[1], parts[2], "1");
+    if (!date) return NotFound();
+    day = *date;
+    page = Page::kMonth;
+  } else if (parts.size() == 1 && parts[0] == "week") {
+    page = Page::kWeek;
+  } else if (parts.size() == 4 && parts[0] == "week") {
+    const auto date = Date(parts[1], parts[2], parts[3]);
+    if (!date) return NotFound();
+    day = *date;
+    page = Page::kWeek;
+  } else if (parts.size() == 1 && parts[0] == "velta.ics") {
+    page = Page::kEntries;
+  } else if (parts.size() == 1 && parts[0] == "holidays.ics") {
+    page = Page::kHolidays;
+  } else {
+    return NotFound();
+  }
+
+  WebResponse response;
+  response.etag = Tag(request, snapshot, today);
+  if (!request.if_none_match.empty() &&
+      (request.if_none_match == response.etag ||
+       request.if_none_match.find(response.etag) != std::string::npos)) {
+    response.status = 304;
+    return response;
+  }
+  switch (page) {
+    case Page::kMonth:
+      response.content_type = kHtml;
+      response.body = MonthPage(snapshot, day.year, day.month, today, member);
+      break;
+    case Page::kWeek:
+      response.content_type = kHtml;
+      response.body = WeekPage(snapshot, day, today);
+      break;
+    case Page::kEntries:
+      response.content_type = kCalendar;
+      response.body =
+          EntriesCalendar(snapshot, today, member == kAllMembers ? -1 : member);
+      break;
+    case Page::kHolidays: {
+      const std::string rokuyo = Query(request, "rokuyo");
+      response.content_type = kCalendar;
+      response.body = HolidaysCalendar(today, !rokuyo.empty() && rokuyo != "0");
+      break;
+    }
+  }
+  return response;
+}
+
+}  // namespace velta::http

@@ -1,0 +1,39 @@
+#ifndef VELTA_SERVER_HTTP_WEB_ROUTER_H_
+#define VELTA_SERVER_HTTP_WEB_ROUTER_H_
+
+#include <map>
+#include <string>
+
+#include "calendar/julius.h"
+#include "server/http/web_snapshot.h"
+
+namespace velta::http {
+
+// A request as the HTTP library hands it over: the path already
+// percent-decoded, the query arguments decoded.
+struct WebRequest {
+  std::string method;
+  std::string path;
+  std::map<std::string, std::string> query;
+  std::string if_none_match;  // the header's value, empty when absent
+};
+
+struct WebResponse {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+  std::string etag;     // quoted; empty for none
+  bool events = false;  // the live event stream: the caller answers it
+};
+
+// Answers every path the HTTP side serves from `snapshot` and `today`. Only
+// GET and HEAD are served (405 otherwise); an unknown path, a month or day
+// that does not exist, or an unknown member gives 404. A request whose
+// If-None-Match holds the current ETag gets 304 without a body, before any
+// page is made.
+WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
+                  const CivilDate& today);
+
+}  // namespace velta::http
+
+#endif  // VELTA_SERVER_HTTP_WEB_ROUTER_H_

@@ -1,0 +1,284 @@
+// The web side of the real veltsrv --headless: the pages and feeds over
+// loopback, a live event stream that follows a publish made by a real
+// client program, and bad requests that change nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/testing/net_test_support.h"
+#include "schedule/cp932.h"
+#include "schedule/test_support.h"
+#include "tests/child_process.h"
+#include "tests/headless_browser.h"
+#include "tests/http_test_support.h"
+
+namespace velta {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::velta::testing::BodyOf;
+using ::velta::testing::ChildProcess;
+using ::velta::testing::ConnectLoopback;
+using ::velta::testing::EventStream;
+using ::velta::testing::HeaderOf;
+using ::velta::testing::HttpExchange;
+using ::velta::testing::HttpGet;
+using ::velta::testing::ReadBytes;
+using ::velta::testing::StatusOf;
+using ::velta::testing::TempFolder;
+using ::velta::testing::UnusedPort;
+using ::velta::testing::WriteAll;
+using ::velta::testing::WriteBytes;
+
+struct Today {
+  int year, month, day;
+};
+
+Today LocalToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+// The real server with its HTTP side on a shared folder of two members.
+class HttpSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Today t = today_;
+    WriteBytes(
+        shared_ / "velta.lst",
+        EncodeCp932(std::to_string(t.month) + "," + std::to_string(t.day) +
+                    ",山田午前半休\r\n11,3,佐藤文化祭\r\n"));
+    WriteBytes(shared_ / "user.dat", EncodeCp932("山田\r\n佐藤\r\n"));
+    WriteBytes(shared_ / "addr.dat", "127.0.0.1\r\n127.0.0.1\r\n");
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{VELTSRV_PATH, "--headless", "--http-port",
+                                 std::to_string(http_port_), "--http-bind",
+                                 "127.0.0.1", port_},
+        shared_.path());
+    ASSERT_TRUE(server_->WaitForLine("  port: " + port_ + " 番で待機中です"))
+        << server_->Err();
+    ASSERT_TRUE(server_->WaitForLine("予定表を公開しました: http://127.0.0.1:" +
+                                     std::to_string(http_port_) + "/"))
+        << server_->Err();
+  }
+  void TearDown() override {
+    server_->Signal(SIGTERM);
+    EXPECT_EQ(server_->WaitForExit(), 0) << server_->Err();
+  }
+
+  std::string Get(const std::string& target, const std::string& headers = "") {
+    return HttpGet(http_port_, target, headers);
+  }
+
+  // Publishes `lines` the way a client does: "velta.tmp" and the notice.
+  void PublishByNotice(const std::string& lines) {
+    WriteBytes(shared_ / "velta.tmp", EncodeCp932(lines));
+    const int fd = ConnectLoopback(std::stoi(port_));
+    ASSERT_GE(fd, 0);
+    WriteAll(fd, "a");
+    ::close(fd);
+  }
+
+  // A real client program picks `name` and quick-fill `word` on today's
+  // date and presses "反映".
+  void AddThroughClient(const std::string& name, const std::string& word) {
+    TempFolder config, runtime;
+    fs::create_directories(config.path() / "PelmotApp");
+    std::ofstream(config.path() / "PelmotApp" / "velta.ini")
+        << "[svrname]\nsvrname=127.0.0.1\n\n[svrport]\nsvrport=" << port_
+        << "\n\n[usename]\nusename=" << name
+        << "\n\n[useaddr]\nuseaddr=127.0.0.1\n";
+    ::chmod(runtime.path().c_str(), 0700);
+    ChildProcess client(
+        {VELTA_TEST_CLIENT_PATH, "--dir", shared_.path().string()},
+        shared_.path(),
+        {{"XDG_CONFIG_HOME", config.path().string()},
+         {"XDG_RUNTIME_DIR", runtime.path().string()},
+         {"QT_QPA_PLATFORM", "offscreen"}});
+    auto ok = [&](const std::string& command) {
+      EXPECT_TRUE(client.WriteLine(command));
+      auto lines = client.LinesUntil(
+          [](const std::string& l) {
+            return l == "ok" || l.starts_with("error");
+          },
+          20000);
+      return lines && lines->back() == "ok";
+    };
+    ASSERT_TRUE(ok("wait-login")) << client.Err();
+    ASSERT_TRUE(ok("goto " + std::to_string(today_.year) + " " +
+                   std::to_string(today_.month) + " 1"));
+    ASSERT_TRUE(ok("add " + std::to_string(today_.month) + " " +
+                   std::to_string(today_.day) + " " + name + " " + word));
+    EXPECT_TRUE(ok("quit"));
+    EXPECT_EQ(client.WaitForExit(), 0) << client.Err();
+  }
+
+  const Today today_ = LocalToday();
+  TempFolder shared_;
+  const std::string port_ = std::to_string(UnusedPort());
+  const int http_port_ = UnusedPort();
+  std::unique_ptr<ChildProcess> server_;
+};
+
+TEST_F(HttpSystemTest, ALiveViewerSeesAnEntryPublishedByARealClient) {
+  EventStream events(http_port_);
+  ASSERT_TRUE(events.WaitForId(0)) << "no first event";
+
+  std::string page = Get("/");
+  ASSERT_EQ(StatusOf(page), 200) << page;
+  EXPECT_THAT(page, HasSubstr("本日の予定"));
+  EXPECT_THAT(page, HasSubstr("<b>山田</b>午前半休"));
+
+  // A real client program adds an entry for today for 佐藤 and 反映s it.
+  AddThroughClient("佐藤", "年休");
+  ASSERT_TRUE(events.WaitForId(1)) << "no event after the publish";
+  page = Get("/");
+  EXPECT_THAT(page, HasSubstr("<b>佐藤</b>年休"));
+
+  // The member's feed holds it; the other member's does not.
+  const std::string feed = Get("/velta.ics?member=%E4%BD%90%E8%97%A4");
+  EXPECT_EQ(StatusOf(feed), 200);
+  EXPECT_THAT(HeaderOf(feed, "Content-Type"), HasSubstr("text/calendar"));
+  EXPECT_THAT(BodyOf(feed), HasSubstr("SUMMARY:佐藤年休"));
+  EXPECT_THAT(BodyOf(feed), Not(HasSubstr("午前半休")));
+
+  // Polling stays cheap: HEAD has no body, a known ETag gives 304.
+  const std::string tag = HeaderOf(feed, "ETag");
+  ASSERT_FALSE(tag.empty());
+  const std::string head =
+      HttpGet(http_port_, "/velta.ics?member=%E4%BD%90%E8%97%A4", "", "HEAD");
+  EXPECT_EQ(StatusOf(head), 200);
+  EXPECT_EQ(HeaderOf(head, "ETag"), tag);
+  EXPECT_TRUE(BodyOf(head).empty());
+  const std::string again = Get("/velta.ics?member=%E4%BD%90%E8%97%A4",
+                                "If-None-Match: " + tag + "\r\n");
+  EXPECT_EQ(StatusOf(again), 304);
+  EXPECT_TRUE(BodyOf(again).empty());
+}
+
+TEST_F(HttpSystemTest, BadRequestsAreAnsweredAndChangeNothing) {
+  const std::string list_before = ReadBytes(shared_ / "velta.lst");
+  EventStream events(http_port_);
+  ASSERT_TRUE(events.WaitForId(0));
+  // Idle and half-open connections hold no one else up.
+  std::vector<int> idle;
+  for (int i = 0; i < 50; ++i) idle.push_back(ConnectLoopback(http_port_));
+  const int half = ConnectLoopback(http_port_);
+  WriteAll(half, "GET / HTTP/1.1\r\nHost: x\r\n");
+
+  struct Case {
+    const char* name;
+    std::string request;
+    std::vector<int> statuses;  // any of these; 0: closed without answer
+  };
+  const std::string big(20000, 'a');
+  const Case kCases[] = {
+      {"post",
+       "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
+       "Connection: close\r\n\r\nhello",
+       {405}},
+      {"put-list",
+       "PUT /velta.lst HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n"
+       "Connection: close\r\n\r\nx",
+       {405}},
+      {"dot-dot",
+       "GET /../velta.lst HTTP/1.1\r\nHost: x\r\nConnection: close"
+       "\r\n\r\n",
+       {404, 400}},
+      {"encoded-dot-dot",
+       "GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\n"
+       "Connection: close\r\n\r\n",
+       {404, 400}},
+      {"encoded-list",
+       "GET /%76elta.lst HTTP/1.1\r\nHost: x\r\nConnection: "
+       "close\r\n\r\n",
+       {404}},
+      {"long-line",
+       "GET /" + big + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       {414, 431, 400, 0}},
+      {"long-header",
+       "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + big + "\r\n\r\n",
+       {431, 413, 400, 0}},
+      {"garbage",
+       std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) +
+           "\r\n\r\n",
+       {400, 0}},
+  };
+  for (const Case& c : kCases) {
+    const std::string response = HttpExchange(http_port_, c.request, 5000);
+    EXPECT_THAT(c.statuses, ::testing::Contains(StatusOf(response)))
+        << c.name << ": " << response.substr(0, 200);
+  }
+  EXPECT_EQ(ReadBytes(shared_ / "velta.lst"), list_before);
+
+  // The schedule side goes on: a publish reaches the live viewer and the
+  // pages, while the idle connections are still open.
+  PublishByNotice(std::to_string(today_.month) + "," +
+                  std::to_string(today_.day) +
+                  ",佐藤<script>alert(1)</script>\r\n");
+  ASSERT_TRUE(events.WaitForId(1));
+  const std::string page = Get("/");
+  EXPECT_THAT(page, HasSubstr("<b>佐藤</b>&lt;script&gt;alert(1)"));
+  EXPECT_THAT(page, Not(HasSubstr("<script>alert")));
+  // Publishes close together each reach the viewer as an event of its own.
+  PublishByNotice("1,1,佐藤年休\r\n");
+  PublishByNotice("1,2,佐藤年休\r\n");
+  ASSERT_TRUE(events.WaitForId(3));
+  EXPECT_EQ(events.Ids(), (std::vector<long>{0, 1, 2, 3}));
+  for (int fd : idle) ::close(fd);
+  ::close(half);
+}
+
+// Debian's chromium shows the month page; an entry published by a real
+// client appears on the open page by itself.
+TEST_F(HttpSystemTest, TheMonthPageInARealBrowserFollowsAPublish) {
+  if (::velta::testing::HeadlessBrowser::Program().empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/setup.sh)";
+  }
+  const std::string base = "http://127.0.0.1:" + std::to_string(http_port_);
+  ::velta::testing::HeadlessBrowser browser(1280, 900);
+  ASSERT_TRUE(browser.Open(base + "/month/2026/11"));
+  // The DOM holds the entry, the holiday name and the rokuyo of each day.
+  EXPECT_TRUE(browser.Holds(
+      "document.getElementById('d3').innerText.includes('文化の日') && "
+      "document.getElementById('d3').innerText.includes('佐藤') && "
+      "document.getElementById('d3').innerText.includes('文化祭')"));
+  EXPECT_TRUE(browser.Holds(
+      "document.getElementById('d23').innerText.includes('勤労感謝の日')"));
+  EXPECT_TRUE(browser.Holds(
+      "[...document.querySelectorAll('.day .rk')].length === 30 && "
+      "[...document.querySelectorAll('.day .rk')].every(e => "
+      "/^(先勝|友引|先負|仏滅|大安|赤口)$/.test(e.textContent))"));
+  EXPECT_TRUE(browser.Holds(
+      "getComputedStyle(document.querySelector('#d1 .num')).color === "
+      "'rgb(221, 0, 0)'"));  // Sunday the 1st in red
+
+  ASSERT_TRUE(browser.Open(base + "/"));
+  const std::string today_cell =
+      "document.getElementById('d" + std::to_string(today_.day) + "')";
+  ASSERT_TRUE(browser.Holds(today_cell + ".innerText.includes('午前半休')"));
+  ASSERT_FALSE(browser.Holds(today_cell + ".innerText.includes('年休')"));
+  // A mark that a reload of the page would wipe.
+  ASSERT_TRUE(browser.Holds("(window.veltaMark = 1) === 1"));
+  AddThroughClient("佐藤", "年休");
+  EXPECT_TRUE(browser.WaitUntil(
+      today_cell +
+      ".innerText.includes('年休') && window.veltaMark === 1 && "
+      "document.querySelector('section.today').innerText"
+      ".includes('年休')"));
+}
+
+}  // namespace
+}  // namespace velta
