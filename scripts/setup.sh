@@ -12,6 +12,7 @@ packages=(
   fonts-ipafont-gothic fonts-noto-cjk
   netcat-openbsd
   netbase
+  dpkg-dev debhelper fakeroot lintian man-db librsvg2-bin systemd
 )
 
 missing=()

@@ -10,3 +10,14 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTA_SANITIZE=O
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+
+# The Debian packages: build, lintian, install with apt, remove and purge.
+# It changes the system for a while, so it needs root or sudo; elsewhere it
+# is left out (or with VELTA_PACKAGE_TEST=0).
+if [[ "${VELTA_PACKAGE_TEST:-1}" == 0 ]]; then
+  echo "package test: left out (VELTA_PACKAGE_TEST=0)"
+elif [[ $(id -u) -eq 0 ]] || sudo -n true 2>/dev/null; then
+  "$top/scripts/package_test.sh"
+else
+  echo "package test: left out (needs root or sudo without a password)"
+fi
