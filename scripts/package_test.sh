@@ -127,7 +127,9 @@ check "veltsrv depends on the libraries it links" \
 check "veltsrv depends on adduser" depends_on "$server_deb" 'adduser'
 
 echo "package test: apt install"
-"${apt_get[@]}" install "$client_deb" "$server_deb" || fail "apt-get install"
+# Slim Debian images tell dpkg to leave out manual pages; take them in here.
+"${apt_get[@]}" -o 'DPkg::Options::=--path-include=/usr/share/man/*' \
+  install "$client_deb" "$server_deb" || fail "apt-get install"
 
 version_is() { [[ $("$1" --version 2>&1) == "$2" ]]; }
 check "veltsrv --version says veltsrv $version" \
