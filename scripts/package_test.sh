@@ -128,8 +128,14 @@ check "veltsrv depends on adduser" depends_on "$server_deb" 'adduser'
 
 echo "package test: apt install"
 # Slim Debian images tell dpkg to leave out manual pages; take them in here.
-"${apt_get[@]}" -o 'DPkg::Options::=--path-include=/usr/share/man/*' \
-  install "$client_deb" "$server_deb" || fail "apt-get install"
+# Lists too old to fetch a missing library from are refreshed once.
+install_packages() {
+  "${apt_get[@]}" -o 'DPkg::Options::=--path-include=/usr/share/man/*' \
+    install "$client_deb" "$server_deb"
+}
+if ! install_packages; then
+  "${apt_get[@]}" update && install_packages || fail "apt-get install"
+fi
 
 version_is() { [[ $("$1" --version 2>&1) == "$2" ]]; }
 check "veltsrv --version says veltsrv $version" \
