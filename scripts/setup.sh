@@ -14,6 +14,7 @@ packages=(
   netbase
   libmicrohttpd-dev libical-dev
   chromium
+  dpkg-dev debhelper fakeroot lintian man-db librsvg2-bin systemd
 )
 
 missing=()
