@@ -142,16 +142,20 @@ void TForm1::BuildMenus() {
   modify_action_ = add(edit, "修正(&S)", [this] {
     if (open_modify_dialog_) open_modify_dialog_();
   });
-  add(edit, "ユーザー追加(&U)", [this] { RunDialog(dialogs_.user_directory); });
+  QAction* members = add(edit, "ユーザー追加(&U)",
+                         [this] { RunDialog(dialogs_.user_directory); });
 
   QMenu* options = menuBar()->addMenu("オプション(&O)");
   sort_action_ =
       add(options, "ファイルソート(&F)", [this] { commands_.SortFile(); });
   sort_action_->setVisible(false);
-  add(options, "月指定データ削除(&D)",
-      [this] { RunDialog(dialogs_.month_deletion); });
+  QAction* month_deletion = add(options, "月指定データ削除(&D)",
+                                [this] { RunDialog(dialogs_.month_deletion); });
   add(options, "バックアップ作成(&B)", [this] { commands_.CreateBackup(); });
-  add(options, "環境設定(&J)", [this] { ShowSettingsDialog(); });
+  add(options, "環境設定(&J)", [this] {
+    ShowSettingsDialog();
+    logic_.ApplySettings();
+  });
   options->addSeparator();
   holiday_law_action_ = options->addAction("祝日を従来の設定リストで表示(&L)");
   holiday_law_action_->setCheckable(true);
@@ -173,6 +177,7 @@ void TForm1::BuildMenus() {
 
   modify_action_->setEnabled(false);
   telegram_action_->setEnabled(false);
+  changing_actions_ = {modify_action_, members, sort_action_, month_deletion};
 }
 
 void TForm1::BuildToolBar() {
@@ -198,6 +203,7 @@ void TForm1::BuildToolBar() {
   });
   modify_button_->setEnabled(false);
   overview_button_->setEnabled(false);
+  changing_actions_.push_back(modify_button_);
   bar->addSeparator();
 
   year_box_ = new QSpinBox(bar);
@@ -260,6 +266,7 @@ void TForm1::BindViews() {
   month_->OnKeyPress = escape;
   week_->OnKeyPress = escape;
 
+  BindSession();
   connection_.RouteEventsTo(
       session_,
       [this](const std::function<void()>& handler) { Guard(handler); });

@@ -12,6 +12,7 @@ packages=(
   fonts-ipafont-gothic fonts-noto-cjk
   netcat-openbsd
   netbase
+  qt6-translations-l10n
 )
 
 missing=()

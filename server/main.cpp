@@ -7,6 +7,7 @@
 #include "desktop/font_substitution.h"
 #include "desktop/qt_event_loop.h"
 #include "desktop/qt_platform_ui.h"
+#include "desktop/qt_translations.h"
 #include "server/command_line.h"
 #include "server/headless_runner.h"
 #include "server/server_window.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   QGuiApplication::setDesktopFileName("veltsrv");
   velta::InstallFontSubstitutions();
+  velta::InstallQtJapaneseTranslations(app);
 
   velta::QtEventLoop loop;
   velta::QtPlatformUi ui;

@@ -23,6 +23,18 @@ std::string ErrorDetail(int code, const std::string& message) {
   return "(" + std::to_string(code) + " " + message + ")";
 }
 
+// Why a client is dropped after a failed send; empty when the failure is
+// the normal end of a one-shot notice connection (a linked server's), which
+// closes as soon as its notice is sent and so is gone when the broadcast
+// follows.
+std::string SendFailureText(int error, bool sent_notice) {
+  if (sent_notice && (error == kWsaEConnReset || error == kWsaEConnAborted)) {
+    return "";
+  }
+  return "送信に失敗したため切断しました " +
+         ErrorDetail(error, std::string(WinsockErrorText(error)));
+}
+
 bool IsListening(int fd) {
   int value = 0;
   socklen_t length = sizeof(value);
@@ -131,9 +143,9 @@ void ScheduleServer::Accepted(int socket) {
   peer.received = 0;
   peer.outbox =
       std::make_unique<PeerOutbox>(loop_, socket, [this, socket](int error) {
-        Drop(socket,
-             "送信に失敗したため切断しました " +
-                 ErrorDetail(error, std::string(WinsockErrorText(error))));
+        auto it = peers_.find(socket);
+        Drop(socket, SendFailureText(
+                         error, it != peers_.end() && it->second.received > 0));
       });
   const std::string address = peer.address;
   // The rows and the status are brought up to date before anything can
@@ -228,9 +240,9 @@ void ScheduleServer::Publish() {
       if (error != 0) failed.emplace_back(socket, error);
     }
     for (const auto& [socket, error] : failed) {
-      Drop(socket,
-           "送信に失敗したため切断しました " +
-               ErrorDetail(error, std::string(WinsockErrorText(error))));
+      auto it = peers_.find(socket);
+      Drop(socket, SendFailureText(
+                       error, it != peers_.end() && it->second.received > 0));
     }
   }
   if (OnPublished) OnPublished(text->size());
@@ -263,7 +275,7 @@ void ScheduleServer::Drop(int socket, const std::string& why) {
   doing_ = Doing::kClosing;
   server_.Disconnect(socket);
   doing_ = was;
-  if (OnWarning) OnWarning(address + ": " + why);
+  if (OnWarning && !why.empty()) OnWarning(address + ": " + why);
 }
 
 void ScheduleServer::SetStatus(std::string status) {
