@@ -86,6 +86,7 @@ class ReconnectSystemTest : public ::testing::Test {
   void SetUp() override {
     WriteBytes(shared_ / "velta.lst", EncodeCp932("9,22,山田年休\r\n"));
     WriteBytes(shared_ / "user.dat", EncodeCp932("山田\r\n佐藤\r\n"));
+    WriteBytes(shared_ / "addr.dat", "pc01\r\n127.0.0.1\r\n");
   }
   ::testing::AssertionResult StartServer() {
     server_ = std::make_unique<ChildProcess>(
@@ -161,7 +162,7 @@ TEST_F(ReconnectSystemTest, AClientStartedWithoutServerLogsInWhenItAppears) {
   ExpectReadOnly(a);
   // The views stay readable.
   ASSERT_TRUE(a.Do("goto 2026 9 22"));
-  EXPECT_TRUE(a.Do("wait-for day 9,22,山田年休"));
+  EXPECT_TRUE(a.Do("wait-for week 9,22,山田年休"));
 
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(a.Do("wait-login"));
