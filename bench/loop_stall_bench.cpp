@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "client/telegram_sender.h"
 #include "net/poll_event_loop.h"
 #include "net/resolver.h"
+#include "net/tcp_client.h"
 
 namespace velta {
 namespace {
@@ -80,12 +80,15 @@ class SlowResolver : public Resolver {
   }
 };
 
-// Sends one telegram to `address` and runs the loop until its failure is
-// told; returns the longest gap between ticks of a 1 ms timer (ms).
-double LongestStall(PollEventLoop& loop, TelegramSender& sender,
-                    const std::string& address) {
+// Sends one telegram to `address`:`port` as the telegram window does (one
+// connection: open, send, close) and runs the loop until its failure is
+// reported; returns the longest gap between ticks of a 1 ms timer (ms).
+double LongestStall(PollEventLoop& loop, TTCPClient& client,
+                    const std::string& address, const std::string& port) {
   bool failed = false;
-  sender.OnFailed = [&](const std::string&) { failed = true; };
+  client.OnError = [&](TCustomWSocket*, int, const std::string&) {
+    failed = true;
+  };
   Clock::time_point last = Clock::now();
   Clock::duration longest{};
   const TimerId ticker = loop.StartTimer(1, true, [&] {
@@ -94,10 +97,11 @@ double LongestStall(PollEventLoop& loop, TelegramSender& sender,
     last = now;
   });
   last = Clock::now();
-  if (sender.Send(address, "山田", "会議室へ") ==
-      TelegramSender::Result::kFailed) {
-    failed = true;
-  }
+  client.SetHost(address);
+  client.SetPort(port);
+  client.Open();
+  client.SendText("9:05:07 山田から 会議室へ とのことです");
+  client.Close();
   const Clock::time_point give_up = Clock::now() + std::chrono::seconds(10);
   while (!failed && Clock::now() < give_up) loop.RunOnce(5);
   loop.StopTimer(ticker);
@@ -108,10 +112,11 @@ double LongestStall(PollEventLoop& loop, TelegramSender& sender,
 void BM_StallWhileConnectingToASilentMachine(benchmark::State& state) {
   SilentListener silent;
   PollEventLoop loop;
-  TelegramSender sender(loop, silent.Port());
+  TTCPClient client(loop);
   double worst = 0;
   for (auto _ : state) {
-    worst = std::max(worst, LongestStall(loop, sender, "127.0.0.1"));
+    worst =
+        std::max(worst, LongestStall(loop, client, "127.0.0.1", silent.Port()));
   }
   state.counters["max_stall_ms"] = worst;
 }
@@ -124,11 +129,11 @@ void BM_StallWhileTheNameServiceIsSlow(benchmark::State& state) {
   SilentListener silent;
   PollEventLoop loop;
   SlowResolver resolver;
-  TelegramSender sender(loop, silent.Port());
-  sender.Client().SetResolver(&resolver);
+  TTCPClient client(loop);
+  client.SetResolver(&resolver);
   double worst = 0;
   for (auto _ : state) {
-    worst = std::max(worst, LongestStall(loop, sender, "pc03"));
+    worst = std::max(worst, LongestStall(loop, client, "pc03", silent.Port()));
   }
   state.counters["max_stall_ms"] = worst;
   // Let the last look-up end before the resolver goes.
