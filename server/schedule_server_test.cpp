@@ -392,6 +392,9 @@ class NoticeTest : public ScheduleServerTest {
 
 TEST_F(NoticeTest, ToAllReachesEveryReachableRow) {
   server_->SendNoticeToAll("会議室変更");
+  // Sent from the loop: nothing waited for the rows.
+  ASSERT_TRUE(
+      StepUntil(loop_, [&] { return server_->NoticesUnderWay() == 0; }));
   const std::string expected =
       EncodeCp932("14:03:27 サーバーから 会議室変更 とのことです");
   EXPECT_EQ(TakeMessages(first_),
@@ -401,12 +404,15 @@ TEST_F(NoticeTest, ToAllReachesEveryReachableRow) {
 
 TEST_F(NoticeTest, ToSelectedRowOnly) {
   server_->SendNoticeToRow(3, "至急");
+  ASSERT_TRUE(
+      StepUntil(loop_, [&] { return server_->NoticesUnderWay() == 0; }));
   EXPECT_TRUE(TakeMessages(first_).empty());
   EXPECT_EQ(TakeMessages(second_),
             std::vector<std::string>{
                 EncodeCp932("14:03:27 サーバーから 至急 とのことです")});
   server_->SendNoticeToRow(4, "至急");
   server_->SendNoticeToRow(-1, "至急");
+  EXPECT_EQ(server_->NoticesUnderWay(), 0u);
   EXPECT_TRUE(TakeMessages(second_).empty());
 }
 
