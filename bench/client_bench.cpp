@@ -37,6 +37,9 @@ LineList MakeLines(int count) {
 
 class NullShell : public MainWindowShell {
  public:
+  void SetConnected(bool) override {}
+
+ public:
   void SetYearBox(int32_t) override {}
   void SetMonthBox(int) override {}
   std::string YearBoxText() const override { return "2026"; }

@@ -1,6 +1,9 @@
 #include "client/client_program.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QNetworkInformation>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "client/about_box.h"
@@ -15,6 +18,7 @@
 #include "client/settings_dialog.h"
 #include "client/telegram_form.h"
 #include "client/user_directory_dialog.h"
+#include "desktop/tray_show_command.h"
 
 namespace velta {
 
@@ -86,6 +90,25 @@ bool ClientProgram::Start() {
       },
       form1, telegram_options);
   form1->SetTelegramOpener([this] { form8_->exec(); });
+  if (!form8_->ListenerError().isEmpty()) {
+    // Field 0 is rewritten by the connection; this note stays beside it.
+    auto* note = new QLabel(form8_->ListenerError(), form1);
+    note->setObjectName("TelegramListenerNote");
+    form1->statusBar()->addPermanentWidget(note);
+  }
+  // A network that comes back is tried at once, not after the delay.
+  if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+    QObject::connect(
+        QNetworkInformation::instance(),
+        &QNetworkInformation::reachabilityChanged, form1,
+        [form1](QNetworkInformation::Reachability reachability) {
+          if (reachability == QNetworkInformation::Reachability::Online ||
+              reachability == QNetworkInformation::Reachability::Site ||
+              reachability == QNetworkInformation::Reachability::Local) {
+            form1->RetryConnectionNow();
+          }
+        });
+  }
   form10_ = new TForm10(form1_->Settings(), *options_.store, ui, form1_.get());
   help_ = std::make_unique<HelpWindow>();
 
@@ -104,7 +127,8 @@ bool ClientProgram::Start() {
   if (options_.tray_icon) {
     tray_ = std::make_unique<TIconTray>();
     tray_->SetRBtnPopupMenu(tray_menu_.get());
-    tray_->OnDblClick = [this] { form1_->RestoreFromTray(); };
+    AddTrayShowCommand(*tray_, tray_menu_.get(),
+                       [this] { form1_->RestoreFromTray(); });
     // A shell that refuses the icon is reported; the window stays usable
     // (put away, it is minimised instead).
     form1_->Guard([this] {

@@ -1,7 +1,9 @@
 #include "client/client_program.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QLabel>
 #include <QSpinBox>
 
 #include "client/about_box.h"
@@ -13,11 +15,13 @@
 #include "client/telegram_form.h"
 #include "client/user_directory_dialog.h"
 #include "desktop/fake_platform_ui.h"
+#include "net/testing/net_test_support.h"
 #include "schedule/test_support.h"
 
 namespace velta {
 namespace {
 
+using testing::ListenLoopback;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -58,6 +62,32 @@ TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   form1->MonthView().SetDate(2026, 10, 5);
   EXPECT_EQ(form9->week_strip_month(), 10);
   EXPECT_TRUE(ui.Texts().empty());
+}
+
+TEST(ClientProgramTest, ATelegramPortInUseIsNotedInTheStatusBar) {
+  TempFolder folder;
+  WriteBytes(folder / "velta.lst", "");
+  WriteBytes(folder / "user.dat", "");
+  WriteBytes(folder / "addr.dat", "");
+  int port = 0;
+  const int taken = ListenLoopback(&port);
+  MemorySettingsStore store;
+  FakePlatformUi ui;
+  ClientOptions options;
+  options.folder = folder.path();
+  options.store = &store;
+  options.ui = &ui;
+  options.single_instance = false;
+  options.tray_icon = false;
+  options.telegram_port = std::to_string(port);
+  ClientProgram program(options);
+  ASSERT_TRUE(program.Start());
+  const auto* note =
+      program.MainWindow()->findChild<QLabel*>("TelegramListenerNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->text().contains(QString::number(port)));
+  EXPECT_EQ(note->text(), program.Telegrams()->ListenerError());
+  ::close(taken);
 }
 
 }  // namespace

@@ -120,23 +120,28 @@ TEST_F(ClientProtocolTest, ALongBroadcastEndsInTheNewList) {
   EXPECT_TRUE(errors_.empty());
 }
 
-TEST_F(ClientProtocolTest, TheServerClosingEndsTheClient) {
+TEST_F(ClientProtocolTest, TheClientLogsInAgainWhenTheServerComesBack) {
+  session_.Later = [this](int delay_ms, std::function<void()> work) {
+    loop_.StartTimer(delay_ms, false, [this, work] { Guard(work); });
+  };
   Connect();
+  const std::string port = std::to_string(port_);
   server_.Close();
-  ASSERT_TRUE(StepUntil(loop_, [&] { return shell_.closing; }));
-  EXPECT_EQ(shell_.status[0], kClosedByServerStatus);
-  EXPECT_THAT(shell_.messages, ElementsAre(kServerErrorMessage));
-}
-
-TEST_F(ClientProtocolTest, ARefusedConnectionShowsTheSettingsAndEnds) {
-  connection_.SetHost("127.0.0.1");
-  connection_.SetPort(std::to_string(testing::UnusedPort()));
-  connection_.Open();
-  ASSERT_TRUE(StepUntil(loop_, [&] { return shell_.closing; }));
-  EXPECT_THAT(shell_.messages, ElementsAre(kConnectionFailedMessage));
-  EXPECT_EQ(std::count(shell_.log.begin(), shell_.log.end(), "settings"), 1);
-  testing::StepFor(loop_, 100);
-  EXPECT_EQ(shell_.messages.size(), 1u);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return !shell_.connected; }));
+  EXPECT_EQ(shell_.status[0], kNotConnectedStatus);
+  EXPECT_FALSE(shell_.closing);
+  EXPECT_TRUE(shell_.messages.empty());
+  // Refused attempts go on quietly until the server listens again.
+  testing::StepFor(loop_, 300);
+  EXPECT_FALSE(shell_.connected);
+  server_.SetPort(port);
+  server_.Open();
+  ASSERT_EQ(server_.State(), ssListening);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return shell_.connected; }));
+  EXPECT_THAT(shell_.status[0], HasSubstr(kReconnectedPrefix));
+  EXPECT_THAT(shell_.status[0], HasSubstr(kLoggedInSuffix));
+  EXPECT_TRUE(shell_.messages.empty());
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(ClientProtocolTest, AMissingListOnABroadcastIsReportedAndKeepsTheLists) {

@@ -53,7 +53,13 @@ EntryInputLogic::EntryInputLogic(ScheduleViews& views,
       file_system_(file_system),
       peer_(loop) {
   peer_.OnError = [this](TCustomWSocket*, int error, const std::string&) {
-    if (peer_error_ == 0) peer_error_ = error;
+    if (sending_to_peer_) {
+      if (peer_error_ == 0) peer_error_ = error;
+      return;
+    }
+    // The notice went on its way; its connection failed later.
+    Show(ShellMessage::kWarning,
+         PeerUnreachableMessage(settings_.renaddr, settings_.renport));
   };
 }
 
@@ -137,12 +143,17 @@ void EntryInputLogic::SendToPeer(const std::string& line) {
   peer_.SetPort(settings_.renport);
   peer_.SetHost(settings_.renaddr);
   peer_error_ = 0;
-  peer_.Open();
-  {
+  sending_to_peer_ = true;
+  try {
+    peer_.Open();
     CloseOnExit close(peer_);
     SaveLines(peer_folder / kProposedListFileName, spare, file_system_);
     peer_.SendText(EncodeChangeNotice(ListChange::Add(line)));
+  } catch (...) {
+    sending_to_peer_ = false;
+    throw;
   }
+  sending_to_peer_ = false;
   if (peer_error_ != 0) {
     Show(ShellMessage::kWarning,
          PeerUnreachableMessage(settings_.renaddr, settings_.renport));

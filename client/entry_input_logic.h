@@ -135,6 +135,7 @@ class EntryInputLogic {
   FileSystem& file_system_;
   TTCPClient peer_;
   int peer_error_ = 0;
+  bool sending_to_peer_ = false;  // inside SendToPeer
 
   int month_ = 1;
   int day_ = 1;

@@ -381,6 +381,8 @@ TEST_F(LinkedPeerTest, AnUnreachablePeerServerIsReportedAfterTheLocalEntry) {
   EXPECT_EQ(Proposed().back(), Sjis("7,9,山田会議"));
   EXPECT_EQ(SplitLines(ReadBytes(peer_folder_ / "velta.tmp")).back(),
             Sjis("7,9,山田会議"));
+  // The refusal comes from the loop; nothing waited for it.
+  ASSERT_TRUE(StepUntil(loop_, [&] { return !messages_.empty(); }));
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].kind, ShellMessage::kWarning);
   EXPECT_EQ(messages_[0].text,

@@ -14,6 +14,7 @@
 #include "client/program_icon.h"
 #include "desktop/font_substitution.h"
 #include "desktop/qt_platform_ui.h"
+#include "desktop/qt_translations.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int main(int argc, char* argv[]) {
   // ends it.
   QApplication::setQuitOnLastWindowClosed(false);
   velta::InstallFontSubstitutions();
+  velta::InstallQtJapaneseTranslations(app);
 
   velta::IniSettingsStore store(
       velta::ProgramSettingsPath(velta::ProgramBaseName()));

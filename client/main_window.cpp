@@ -131,7 +131,8 @@ void TForm1::BuildMenus() {
   };
 
   QMenu* file = menuBar()->addMenu("ﾌｧｲﾙ(&F)");
-  add(file, "ファイルを開く(&O)", [this] { commands_.OpenFile(); });
+  QAction* open_list =
+      add(file, "ファイルを開く(&O)", [this] { commands_.OpenFile(); });
   add(file, "ファイルを保存(&S)", [this] { commands_.SaveFile(); });
   file->addSeparator();
   add(file, "終了(&X)", [this] {
@@ -143,18 +144,22 @@ void TForm1::BuildMenus() {
   modify_action_ = add(edit, "修正(&S)", [this] {
     if (open_modify_dialog_) open_modify_dialog_();
   });
-  add(edit, "ユーザー追加(&U)", [this] { RunDialog(dialogs_.user_directory); });
+  QAction* members = add(edit, "ユーザー追加(&U)",
+                         [this] { RunDialog(dialogs_.user_directory); });
 
   QMenu* options = menuBar()->addMenu("オプション(&O)");
   sort_action_ =
       add(options, "ファイルソート(&F)", [this] { commands_.SortFile(); });
   sort_action_->setVisible(false);
-  add(options, "月指定データ削除(&D)",
-      [this] { RunDialog(dialogs_.month_deletion); });
+  QAction* month_deletion = add(options, "月指定データ削除(&D)",
+                                [this] { RunDialog(dialogs_.month_deletion); });
   add(options, "バックアップ作成(&B)", [this] { commands_.CreateBackup(); });
-  add(options, "読み取れない行の削除(&R)",
-      [this] { commands_.RemoveUnreadableLines(); });
-  add(options, "環境設定(&J)", [this] { ShowSettingsDialog(); });
+  QAction* unreadable = add(options, "読み取れない行の削除(&R)",
+                            [this] { commands_.RemoveUnreadableLines(); });
+  add(options, "環境設定(&J)", [this] {
+    ShowSettingsDialog();
+    logic_.ApplySettings();
+  });
   options->addSeparator();
   holiday_law_action_ = options->addAction("祝日を従来の設定リストで表示(&L)");
   holiday_law_action_->setCheckable(true);
@@ -176,6 +181,8 @@ void TForm1::BuildMenus() {
 
   modify_action_->setEnabled(false);
   telegram_action_->setEnabled(false);
+  changing_actions_ = {modify_action_, members,        sort_action_,
+                       month_deletion, unreadable, open_list};
 }
 
 void TForm1::BuildToolBar() {
@@ -201,6 +208,7 @@ void TForm1::BuildToolBar() {
   });
   modify_button_->setEnabled(false);
   overview_button_->setEnabled(false);
+  changing_actions_.push_back(modify_button_);
   bar->addSeparator();
 
   year_box_ = new QSpinBox(bar);
@@ -263,6 +271,7 @@ void TForm1::BindViews() {
   month_->OnKeyPress = escape;
   week_->OnKeyPress = escape;
 
+  BindSession();
   connection_.RouteEventsTo(
       session_,
       [this](const std::function<void()>& handler) { Guard(handler); });

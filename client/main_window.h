@@ -114,6 +114,8 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   // The steps of a window activation; the window runs them on every
   // activation, tests call them directly.
   void Activated();
+  // Tries to reach the server at once when it is not connected.
+  void RetryConnectionNow();
   // A double click on the tray icon: shows the window and reloads the list.
   void RestoreFromTray();
   // One tick of the 1000 ms timer.
@@ -139,6 +141,9 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   void ShowMessage(ShellMessage kind, const std::string& text) override;
   void SetSettingsCaption(const std::string& caption) override;
   void ShowSettingsDialog() override;
+  void SetConnected(bool connected) override;
+  // `action` changes the shared files: it is off while not connected.
+  void AddChangingAction(QAction* action);
   void CloseWindow() override;
   bool WindowClosing() const override { return closing_; }
 
@@ -157,6 +162,8 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   void BuildToolBar();
   void BuildStatusBar();
   void BindViews();
+  // Binds the session's timers and the logic's server change.
+  void BindSession();
   void ApplyPaneSizes();
   void OpenEntryDialog();
   void HideToTray();
@@ -186,6 +193,9 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   QAction* telegram_action_ = nullptr;
   QAction* sort_action_ = nullptr;
   QAction* holiday_law_action_ = nullptr;
+  // Commands that change shared files: off while not connected.
+  std::vector<QAction*> changing_actions_;
+  bool connected_ = true;  // not known to be disconnected
 
   CalendarScheduleViews views_{month_->Logic(), week_->Logic(), day_->Logic()};
   TcpServerConnection connection_;

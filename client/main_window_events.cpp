@@ -52,8 +52,8 @@ void TForm1::SetEntryDialogOpener(std::function<void(int, int)> open) {
 
 void TForm1::SetModifyDialogOpener(std::function<void()> open) {
   open_modify_dialog_ = std::move(open);
-  modify_action_->setEnabled(bool(open_modify_dialog_));
-  modify_button_->setEnabled(bool(open_modify_dialog_));
+  modify_action_->setEnabled(bool(open_modify_dialog_) && connected_);
+  modify_button_->setEnabled(bool(open_modify_dialog_) && connected_);
 }
 
 void TForm1::SetMonthOverviewOpener(std::function<void()> open) {
@@ -107,6 +107,10 @@ void TForm1::TimerTick() {
 
 void TForm1::OpenEntryDialog() {
   if (!open_entry_dialog_ || closing_) return;
+  if (!connected_) {
+    SetStatusText(0, kNotConnectedReason);
+    return;
+  }
   const TMonthlyCalendar& month = MonthView();
   Guard([&] { open_entry_dialog_(month.Month(), month.Day()); });
 }

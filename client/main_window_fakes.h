@@ -102,6 +102,10 @@ class FakeShell : public MainWindowShell {
     log.push_back("settings");
     if (on_settings) on_settings();
   }
+  void SetConnected(bool value) override {
+    connected = value;
+    log.push_back(value ? "connected" : "not-connected");
+  }
   void CloseWindow() override {
     closing = true;
     log.push_back("close");
@@ -114,6 +118,7 @@ class FakeShell : public MainWindowShell {
   int status_width = 400;
   int window_width = 800;
   bool closing = false;
+  bool connected = false;
   std::vector<std::string> messages;
   std::vector<std::string> log;
   std::function<void(const std::string&)> on_message;

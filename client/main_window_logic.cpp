@@ -135,28 +135,68 @@ void MainWindowLogic::ActivationSteps() {
   shell_.SetMonthBox(week.month);
   shell_.SetStatusWidth(StatusFieldWidth(shell_.WindowWidth()));
   shell_.FocusMonthView();
-  LoadServerSettings(store_, settings_);
-  LoadLinkSettings(store_, settings_);
+  if (!LoadSettingsOnce()) return;
 
   if (settings_.svrname.empty()) {
+    // The first run: the settings take effect as soon as the dialog closes.
     shell_.SetSettingsCaption(kFirstRunCaption);
     shell_.ShowSettingsDialog();
-    shell_.ShowMessage(ShellMessage::kQuestionOk, kRestartMessage);
     shell_.SetSettingsCaption(kSettingsCaption);
-    shell_.CloseWindow();
-    return;
+    if (!LoadSettingsOnce()) return;
   }
-  connection_.SetHost(settings_.svrname);
+  ConnectToConfiguredServer();
+}
 
+bool MainWindowLogic::LoadSettingsOnce() {
+  try {
+    LoadServerSettings(store_, settings_);
+    LoadLinkSettings(store_, settings_);
+  } catch (const std::exception& e) {
+    // Closing the box gives the window the focus again, which would read
+    // the same file again: the same failure is shown once.
+    if (settings_failure_ == e.what()) return false;
+    settings_failure_ = e.what();
+    throw;
+  }
+  settings_failure_.clear();
+  return true;
+}
+
+void MainWindowLogic::ApplySettings() {
+  if (shell_.WindowClosing() || activating_) return;
+  if (!LoadSettingsOnce()) return;
+  ConnectToConfiguredServer();
+}
+
+void MainWindowLogic::ConnectToConfiguredServer() {
+  if (settings_.svrname.empty()) {
+    settings_.svrname = "127.0.0.1";
+    SaveServerSettings(store_, settings_);
+  }
   if (settings_.svrport.empty()) {
-    shell_.ShowMessage(ShellMessage::kPlain, kMissingPortMessage);
-    shell_.ShowSettingsDialog();
-    shell_.ShowMessage(ShellMessage::kQuestionOk, kRestartMessage);
-    shell_.CloseWindow();
-    shell_.SetSettingsCaption(kSettingsCaption);
+    if (!port_asked_) {
+      port_asked_ = true;
+      shell_.ShowMessage(ShellMessage::kPlain, kMissingPortMessage);
+      shell_.ShowSettingsDialog();
+      if (!LoadSettingsOnce()) return;
+    }
+    if (settings_.svrport.empty()) {
+      shell_.SetConnected(false);
+      shell_.SetStatusText(0, kNoPortStatus);
+      return;
+    }
+  }
+  port_asked_ = false;
+  const bool changed = connection_.Host() != settings_.svrname ||
+                       connection_.Port() != settings_.svrport;
+  connection_.SetHost(settings_.svrname);
+  connection_.SetPort(settings_.svrport);
+  if (changed && opened_ && OnServerChanged) {
+    // Another server: the standing connection goes, the new one is made.
+    OnServerChanged();
     return;
   }
-  connection_.SetPort(settings_.svrport);
+  opened_ = true;
   connection_.Open();
 }
 

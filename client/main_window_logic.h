@@ -2,6 +2,7 @@
 #define VELTA_CLIENT_MAIN_WINDOW_LOGIC_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "calendar/holiday_law.h"
@@ -61,10 +62,20 @@ class MainWindowLogic {
 
   // The steps each time the main window becomes active: boxes, status
   // width, focus, settings, the first-run and missing-port paths, and
-  // opening the connection. Does nothing while the window is closing, and
-  // never runs nested inside itself (a modal dialog that it opens gives the
-  // focus back to the window, which would activate it again).
+  // opening the connection. The settings dialog of the first run and of a
+  // missing port takes effect at once; the program goes on. Does nothing while
+  // the window is closing, and never runs nested inside itself (a modal dialog
+  // that it opens gives the focus back to the window, which would activate it
+  // again).
   void Activate();
+
+  // After the settings dialog: reads the settings again and, when the
+  // server's host or port changed, moves the connection to the new server.
+  // Nothing while an activation runs (it reads them itself).
+  void ApplySettings();
+  // Called when the configured server changed while a connection had been
+  // opened: the program closes it and connects anew.
+  std::function<void()> OnServerChanged;
 
   // Which holiday law the views follow; also decides which old-calendar
   // table gives the rokuyo (the extended one under hlCurrent).
@@ -77,7 +88,10 @@ class MainWindowLogic {
  private:
   void SetBoxesFromMonthView();
   void ActivationSteps();
-  void EndForSettings();
+  // Reads the server and link settings. A failure is raised the first time
+  // only; repeated, it returns false until a read succeeds.
+  bool LoadSettingsOnce();
+  void ConnectToConfiguredServer();
 
   ScheduleViews& views_;
   MainWindowShell& shell_;
@@ -86,6 +100,9 @@ class MainWindowLogic {
   ServerConnection& connection_;
   THolidayLaw holiday_law_ = hlCurrent;
   bool activating_ = false;
+  bool opened_ = false;           // the connection was opened once
+  bool port_asked_ = false;       // the missing port was asked for
+  std::string settings_failure_;  // the last failure shown
 };
 
 }  // namespace velta

@@ -180,44 +180,90 @@ TEST_F(MainWindowLogicTest, ActivationOpensTheConnectionWithTheSettings) {
   EXPECT_EQ(connection_.opens, 1);
 }
 
-TEST_F(MainWindowLogicTest, FirstRunShowsTheSettingsAndEnds) {
+TEST_F(MainWindowLogicTest, FirstRunSettingsTakeEffectAtOnce) {
   // The settings dialog gives the focus back when it closes: the nested
   // activation must not run the steps again.
-  shell_.on_settings = [this] { logic_.Activate(); };
+  shell_.on_settings = [this] {
+    logic_.Activate();
+    store_.values = {{"svrname", "192.168.1.5"}, {"svrport", "701"}};
+  };
   MoveMonthView(2026, 9, 12);
   logic_.Activate();
-  EXPECT_THAT(shell_.log,
-              ElementsAre("year=2026", "month=9", "width=720", "focus",
-                          std::string("caption=") + kFirstRunCaption,
-                          "settings", std::string("box:3:") + kRestartMessage,
-                          std::string("caption=") + kSettingsCaption, "close"));
-  EXPECT_EQ(connection_.opens, 0);
-  shell_.log.clear();
-  logic_.Activate();  // the window is closing
-  EXPECT_THAT(shell_.log, IsEmpty());
+  EXPECT_THAT(
+      shell_.log,
+      ElementsAre("year=2026", "month=9", "width=720", "focus",
+                  std::string("caption=") + kFirstRunCaption, "settings",
+                  std::string("caption=") + kSettingsCaption));
+  EXPECT_FALSE(shell_.closing);
+  EXPECT_EQ(connection_.host, "192.168.1.5");
+  EXPECT_EQ(connection_.port, "701");
+  EXPECT_EQ(connection_.opens, 1);
 }
 
-TEST_F(MainWindowLogicTest, MissingPortShowsTheSettingsAndEnds) {
+TEST_F(MainWindowLogicTest, AMissingPortIsAskedForOnceThenNoted) {
   store_.values = {{"svrname", "srv"}};
   MoveMonthView(2026, 9, 12);
   logic_.Activate();
-  EXPECT_THAT(shell_.log,
-              ElementsAre("year=2026", "month=9", "width=720", "focus",
-                          std::string("box:0:") + kMissingPortMessage,
-                          "settings", std::string("box:3:") + kRestartMessage,
-                          "close", std::string("caption=") + kSettingsCaption));
-  EXPECT_EQ(connection_.host, "srv");
+  EXPECT_THAT(
+      shell_.log,
+      ElementsAre("year=2026", "month=9", "width=720", "focus",
+                  std::string("box:0:") + kMissingPortMessage, "settings",
+                  "not-connected", std::string("status0=") + kNoPortStatus));
+  EXPECT_FALSE(shell_.closing);
   EXPECT_EQ(connection_.opens, 0);
+  // Activated again, no box: the status says what is missing.
+  shell_.log.clear();
+  logic_.Activate();
+  EXPECT_THAT(shell_.messages, ElementsAre(kMissingPortMessage));
+  // Given in the dialog, the port takes effect.
+  shell_.on_settings = [this] { store_.values["svrport"] = "701"; };
+  logic_.ApplySettings();
+  EXPECT_EQ(connection_.opens, 0);  // no dialog from ApplySettings itself
+  store_.values["svrport"] = "701";
+  logic_.ApplySettings();
+  EXPECT_EQ(connection_.port, "701");
+  EXPECT_EQ(connection_.opens, 1);
 }
 
-TEST_F(MainWindowLogicTest, AFailedSettingsReadStopsActivationAndAllowsRetry) {
+TEST_F(MainWindowLogicTest, AChangedServerMovesTheConnection) {
+  store_.values = {{"svrname", "srv"}, {"svrport", "701"}};
+  int moves = 0;
+  logic_.OnServerChanged = [&] { ++moves; };
+  logic_.Activate();
+  EXPECT_EQ(connection_.opens, 1);
+  struct Case {
+    const char* name;
+    const char* host;
+    const char* port;
+    int moves;
+  };
+  for (const Case& c :
+       {Case{"unchanged", "srv", "701", 0}, Case{"other-port", "srv", "702", 1},
+        Case{"other-host", "srv2", "702", 2}}) {
+    SCOPED_TRACE(c.name);
+    store_.values["svrname"] = c.host;
+    store_.values["svrport"] = c.port;
+    logic_.ApplySettings();
+    EXPECT_EQ(moves, c.moves);
+    EXPECT_EQ(connection_.host, c.host);
+    EXPECT_EQ(connection_.port, c.port);
+  }
+}
+
+TEST_F(MainWindowLogicTest, AFailedSettingsReadIsShownOnceUntilItSucceeds) {
   store_.values = {{"svrname", "srv"}, {"svrport", "701"}};
   store_.unreadable = {"svrport"};
   EXPECT_THROW(logic_.Activate(), ESettingsStoreError);
+  // Closing the box activates the window again: no second box.
+  EXPECT_NO_THROW(logic_.Activate());
+  EXPECT_NO_THROW(logic_.Activate());
   EXPECT_EQ(connection_.opens, 0);
   store_.unreadable.clear();
   logic_.Activate();
   EXPECT_EQ(connection_.opens, 1);
+  // A new failure after a good read is shown again.
+  store_.unreadable = {"svrport"};
+  EXPECT_THROW(logic_.Activate(), ESettingsStoreError);
 }
 
 }  // namespace

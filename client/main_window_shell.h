@@ -45,6 +45,11 @@ class MainWindowShell {
   virtual void SetSettingsCaption(const std::string& caption) = 0;
   virtual void ShowSettingsDialog() = 0;
 
+  // Whether the client is logged in to the server. While it is not, the
+  // commands that change shared files are off and say why; the views stay
+  // readable.
+  virtual void SetConnected(bool connected) = 0;
+
   // Closes the main window, which ends the program. The close itself waits
   // until the running handler has returned and no modal box is open, so a
   // handler may still show boxes after calling it; WindowClosing() is true

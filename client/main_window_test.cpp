@@ -174,24 +174,45 @@ TEST_F(MainWindowTest, ASentChangeIsCheckedAgainstTheNextLists) {
                          NotArrivedMessage("追加 7,9,山田会議")))));
 }
 
-TEST_F(MainWindowTest, TheServerGoingAwayEndsTheProgram) {
+TEST_F(MainWindowTest, TheServerGoingAwayLeavesTheWindowReadOnly) {
   bool closed = false;
   Form().OnClosed = [&] { closed = true; };
+  int entry_dialogs = 0;
+  Form().SetEntryDialogOpener([&](int, int) { ++entry_dialogs; });
+  Form().SetModifyDialogOpener([] {});
   Connect();
+  EXPECT_TRUE(Action("修正(&S)")->isEnabled());
   server_.Close();
-  ASSERT_TRUE(StepUntil([&] { return closed; }));
-  EXPECT_EQ(Form().StatusText(0), kClosedByServerStatus);
-  EXPECT_THAT(ui_.Texts(), Contains(QString(kServerErrorMessage)));
+  ASSERT_TRUE(
+      StepUntil([&] { return Form().StatusText(0) == kNotConnectedStatus; }));
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(ui_.Texts().empty());
+  EXPECT_TRUE(Form().windowTitle().contains(kNotConnectedCaptionSuffix));
+  // Commands that change shared files are off, and say why.
+  for (const char* caption :
+       {"修正(&S)", "ユーザー追加(&U)", "月指定データ削除(&D)"}) {
+    EXPECT_FALSE(Action(caption)->isEnabled()) << caption;
+    EXPECT_EQ(Action(caption)->statusTip(), kNotConnectedReason) << caption;
+  }
+  EXPECT_TRUE(Action("発信(&T)") != nullptr);
+  QTest::mouseDClick(Form().MonthlyCalendar1(), Qt::LeftButton);
+  EXPECT_EQ(entry_dialogs, 0);
+  EXPECT_EQ(Form().StatusText(0), kNotConnectedReason);
 }
 
-TEST_F(MainWindowTest, FirstRunAsksForSettingsAndEnds) {
+TEST_F(MainWindowTest, FirstRunGoesOnWithoutEnding) {
   store_.values.clear();
   bool closed = false;
   Form().OnClosed = [&] { closed = true; };
   Form().Activated();
-  ASSERT_TRUE(StepUntil([&] { return closed; }));
-  EXPECT_THAT(ui_.Texts(), ElementsAre(QString(kRestartMessage)));
-  EXPECT_EQ(ui_.shown[0].icon, MessageIcon::kQuestion);
+  // No dialog here gives a port: it is asked for once, then noted.
+  EXPECT_THAT(ui_.Texts(), ElementsAre(QString(kMissingPortMessage)));
+  EXPECT_EQ(Form().StatusText(0), kNoPortStatus);
+  Form().Activated();
+  EXPECT_EQ(ui_.Texts().size(), 1);
+  EXPECT_EQ(store_.values["svrname"], "127.0.0.1");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(closed);
   EXPECT_TRUE(accepted_.empty());
 }
 

@@ -17,6 +17,15 @@ inline constexpr char kClosedByServerStatus[] = "Connection closed by server!";
 inline constexpr char kServerErrorMessage[] =
     "サーバーエラーです。クローズします";
 inline constexpr char kConnectionFailedMessage[] = "接続が確立されませんでした";
+inline constexpr char kNotConnectedStatus[] =
+    "サーバーに接続していません — 再接続しています";
+inline constexpr char kNotConnectedCaptionSuffix[] =
+    " — サーバーに接続していません";
+inline constexpr char kReconnectedPrefix[] = "再接続しました: ";
+inline constexpr char kNotConnectedReason[] =
+    "サーバーに接続していないため使えません（再接続を待っています）";
+inline constexpr char kNoPortStatus[] =
+    "サーバーのポートが設定されていません — 環境設定で指定してください";
 
 // The years the toolbar's year box and month navigation accept.
 inline constexpr int kFirstNavigableYear = 1974;

@@ -169,8 +169,9 @@ void ReadingTools::AddMenuItems() {
     file->insertSeparator(exit);
     add(file, exit, QStringLiteral("CSVに書き出し(&C)..."),
         [this] { ExportCsv(); });
-    add(file, exit, QStringLiteral("CSVを取り込む(&I)..."),
-        [this] { ImportCsv(); });
+    main_.AddChangingAction(add(file, exit,
+                                QStringLiteral("CSVを取り込む(&I)..."),
+                                [this] { ImportCsv(); }));
     file->insertSeparator(exit);
   }
   if (QMenu* edit = MenuNamed(bar, QStringLiteral("編集(&E)"))) {

@@ -1,5 +1,8 @@
 #include "client/server_session.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "client/main_window_texts.h"
 
 namespace velta {
@@ -15,7 +18,13 @@ std::string ServerSession::LoginText() {
 
 void ServerSession::Connected() {
   if (shell_.WindowClosing()) return;
-  shell_.SetStatusText(0, LoginText());
+  const bool again = was_connected_;
+  connected_ = true;
+  was_connected_ = true;
+  retry_ms_ = kFirstRetryMs;
+  ++retry_generation_;  // a pending attempt is no longer needed
+  shell_.SetConnected(true);
+  shell_.SetStatusText(0, (again ? kReconnectedPrefix : "") + LoginText());
   reloader_.Connected();
 }
 
@@ -36,21 +45,56 @@ void ServerSession::DataArrived() {
 void ServerSession::ClosedByServer() {
   connection_.Close();
   if (shell_.WindowClosing()) return;
-  // Closing first keeps the tray or an activation from starting new work
-  // while the box is open; the window goes once the box is closed.
-  shell_.CloseWindow();
-  shell_.SetStatusText(0, kClosedByServerStatus);
-  shell_.ShowMessage(ShellMessage::kError, kServerErrorMessage);
+  Lost(kNotConnectedStatus);
 }
 
 void ServerSession::Failed() {
   connection_.Close();
   if (shell_.WindowClosing()) return;
-  // Closing first keeps a second error or an activation (the window regains
-  // the focus when the dialog closes) from opening the connection again.
-  shell_.CloseWindow();
-  shell_.ShowMessage(ShellMessage::kError, kConnectionFailedMessage);
-  shell_.ShowSettingsDialog();
+  Lost(kNotConnectedStatus);
+}
+
+void ServerSession::Lost(const std::string& status) {
+  // A connection that stood, and was lost, is tried again at once first;
+  // repeated failures wait longer each time.
+  const bool stood = connected_;
+  connected_ = false;
+  shell_.SetConnected(false);
+  shell_.SetStatusText(0, status);
+  if (!Later) return;
+  const int delay = stood ? 0 : retry_ms_;
+  if (!stood) retry_ms_ = std::min(retry_ms_ * 2, kLongestRetryMs);
+  const std::uint64_t generation = ++retry_generation_;
+  Later(delay, [this, generation] { Attempt(generation); });
+}
+
+void ServerSession::Attempt(std::uint64_t generation) {
+  if (generation != retry_generation_ || connected_ || shell_.WindowClosing()) {
+    return;
+  }
+  try {
+    connection_.Open();
+  } catch (const std::invalid_argument& e) {
+    // A port text that is no port: trying again cannot help; the settings
+    // dialog can.
+    shell_.SetStatusText(0, e.what());
+  }
+}
+
+void ServerSession::RetryNow() {
+  if (connected_ || shell_.WindowClosing()) return;
+  retry_ms_ = kFirstRetryMs;
+  Attempt(++retry_generation_);
+}
+
+void ServerSession::Restart() {
+  connection_.Close();
+  if (shell_.WindowClosing()) return;
+  connected_ = false;
+  shell_.SetConnected(false);
+  shell_.SetStatusText(0, kNotConnectedStatus);
+  retry_ms_ = kFirstRetryMs;
+  Attempt(++retry_generation_);
 }
 
 void ServerSession::SendUpdateNotice() { connection_.SendText(kUpdateNotice); }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "client/main_window_fakes.h"
 #include "client/main_window_texts.h"
@@ -73,26 +76,83 @@ TEST_F(ServerSessionTest, WithoutDeferEveryPieceReloads) {
   EXPECT_EQ(copies_, 2);
 }
 
-TEST_F(ServerSessionTest, CloseByTheServerEndsTheProgram) {
-  session_.ClosedByServer();
-  EXPECT_EQ(connection_.closes, 1);
-  EXPECT_EQ(shell_.status[0], kClosedByServerStatus);
-  EXPECT_THAT(shell_.messages, ElementsAre(kServerErrorMessage));
-  EXPECT_TRUE(shell_.closing);
+// Runs the session's timers by hand.
+struct ManualTimers {
+  std::vector<std::pair<int, std::function<void()>>> due;
+  void RunAll() {
+    auto now = std::move(due);
+    due.clear();
+    for (auto& [delay, work] : now) work();
+  }
+  std::vector<int> Delays() const {
+    std::vector<int> delays;
+    for (const auto& [delay, work] : due) delays.push_back(delay);
+    return delays;
+  }
+};
+
+TEST_F(ServerSessionTest, ALostConnectionIsTriedAgainWithGrowingDelays) {
+  ManualTimers timers;
+  session_.Later = [&](int delay, std::function<void()> work) {
+    timers.due.emplace_back(delay, std::move(work));
+  };
+  for (void (ServerSession::*lose)() :
+       {&ServerSession::ClosedByServer, &ServerSession::Failed}) {
+    session_.Connected();
+    EXPECT_TRUE(shell_.connected);
+    shell_.messages.clear();
+    connection_.opens = 0;
+    (session_.*lose)();
+    // The program goes on, read-only, and says so; no box.
+    EXPECT_FALSE(shell_.closing);
+    EXPECT_FALSE(shell_.connected);
+    EXPECT_EQ(shell_.status[0], kNotConnectedStatus);
+    EXPECT_THAT(shell_.messages, IsEmpty());
+    // A connection that stood is tried again at once, then after 1, 2, 4 …
+    // seconds, at most 30.
+    std::vector<int> delays;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      ASSERT_EQ(timers.due.size(), 1u);
+      delays.push_back(timers.due[0].first);
+      timers.RunAll();
+      session_.Failed();
+    }
+    EXPECT_THAT(delays,
+                ElementsAre(0, 1000, 2000, 4000, 8000, 16000, 30000, 30000));
+    EXPECT_EQ(connection_.opens, 8);
+    timers.due.clear();
+  }
+  // Back again: a reconnection says so, and the lists are loaded.
+  for (ScheduleView view : {kMonth, kWeek, kDay}) {
+    views_.SetSpecialDayList(view, {});
+  }
+  session_.Connected();
+  EXPECT_EQ(shell_.status[0],
+            std::string(kReconnectedPrefix) +
+                "PC12は 192.168.1.5 (701.1032)にログインしました");
+  EXPECT_TRUE(shell_.connected);
+  for (ScheduleView view : {kMonth, kWeek, kDay}) {
+    EXPECT_EQ(views_.SpecialDayList(view), LineList{"5,3,山田年休"});
+  }
+}
+
+TEST_F(ServerSessionTest, OnlyTheNewestAttemptRunsAndNoneAfterClosing) {
+  ManualTimers timers;
+  session_.Later = [&](int delay, std::function<void()> work) {
+    timers.due.emplace_back(delay, std::move(work));
+  };
+  session_.Failed();
+  session_.RetryNow();  // the network came back
+  EXPECT_EQ(connection_.opens, 1);
+  timers.RunAll();  // the older, scheduled attempt is void
+  EXPECT_EQ(connection_.opens, 1);
+  session_.Failed();
+  shell_.closing = true;
+  timers.RunAll();
+  EXPECT_EQ(connection_.opens, 1);
   // Data arriving after the close is dropped without a reload.
   session_.DataArrived();
   EXPECT_EQ(copies_, 0);
-}
-
-TEST_F(ServerSessionTest, AnErrorShowsTheSettingsOnceAndEnds) {
-  // A second error while the box is open shows nothing more.
-  shell_.on_message = [this](const std::string&) { session_.Failed(); };
-  session_.Failed();
-  EXPECT_THAT(
-      shell_.log,
-      ElementsAre("close", std::string("box:4:") + kConnectionFailedMessage,
-                  "settings"));
-  EXPECT_GE(connection_.closes, 1);
 }
 
 TEST_F(ServerSessionTest, TheNoticeIsOneLetter) {

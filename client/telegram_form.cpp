@@ -70,6 +70,16 @@ TForm8::TForm8(TClientSettings& settings, std::filesystem::path folder,
   sender_.OnConnected = [this](const std::string& utf8) {
     status_line_->setText(QString::fromStdString(utf8));
   };
+  // A telegram that could not be delivered is told when its connection
+  // fails; its text comes back into an empty message box.
+  sender_.OnFailed = [this](const std::string& text) {
+    RunGuarded(ui_, this, [&] {
+      if (message_->text().isEmpty()) {
+        message_->setText(QString::fromStdString(text));
+      }
+      ui_.Error(this, QString::fromUtf8(kPeerNotFoundMessage));
+    });
+  };
   sender_.OnAnswer = [this](const std::string& cp932) {
     inbox_.AddToHistory(DecodeCp932(cp932));
   };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -196,10 +197,16 @@ TEST_F(TelegramFormTest, BlankMessageAndUnreachablePeerAreReported) {
   peer_.Close();
   Message()->setText("会議室へ");
   QTest::keyClick(Message(), Qt::Key_Return);
+  // Nothing waits for the recipient: the failure is told when it comes.
+  ASSERT_TRUE(StepUntil([&] { return ui_.shown.size() >= 2; }));
+  // A second box for the same send would come on the next passes.
+  bool passes_done = false;
+  QTimer::singleShot(100, [&] { passes_done = true; });
+  ASSERT_TRUE(StepUntil([&] { return passes_done; }));
   ASSERT_EQ(ui_.shown.size(), 2u);  // one message for one failed send
   EXPECT_EQ(ui_.shown[1].text, "相手先が見つかりませんでした");
   EXPECT_EQ(ui_.shown[1].icon, MessageIcon::kError);
-  EXPECT_EQ(Message()->text(), "会議室へ");  // kept for another try
+  EXPECT_EQ(Message()->text(), "会議室へ");  // back for another try
 
   Message()->setText("\U0001F600");
   QTest::keyClick(Message(), Qt::Key_Return);

@@ -124,15 +124,25 @@ TEST_F(TelegramListenerTest, UnreachableRecipientFails) {
   };
   for (const Case& c : kCases) {
     TelegramSender sender(loop_, c.port);
-    EXPECT_EQ(sender.Send(c.address, "山田", "会議室へ"),
-              TelegramSender::Result::kFailed)
-        << c.name;
+    std::vector<std::string> failed;
+    sender.OnFailed = [&](const std::string& text) { failed.push_back(text); };
+    // Nothing waits for the recipient: the failure comes from the loop.
+    const TelegramSender::Result result =
+        sender.Send(c.address, "山田", "会議室へ");
+    EXPECT_NE(result, TelegramSender::Result::kBlank) << c.name;
+    if (result == TelegramSender::Result::kSent) {
+      ASSERT_TRUE(StepUntil(loop_, [&] { return !failed.empty(); })) << c.name;
+      EXPECT_EQ(failed, std::vector<std::string>{"会議室へ"}) << c.name;
+    }
     EXPECT_EQ(sender.Client().State(), ssClosed) << c.name;
     // A failure does not spoil the next send.
     if (c.port == port_) {
       EXPECT_EQ(sender.Send("127.0.0.1", "山田", "x"),
                 TelegramSender::Result::kSent)
           << c.name;
+      // A send still on its way ends with its sender.
+      ASSERT_TRUE(StepUntil(
+          loop_, [&] { return sender.Client().DeliveriesUnderWay() == 0; }));
     }
   }
   EXPECT_TRUE(WaitFor(2));

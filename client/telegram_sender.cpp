@@ -10,7 +10,16 @@ TelegramSender::TelegramSender(EventLoop& loop, std::string port)
     : client_(loop), port_(std::move(port)) {
   host_name_ = [this] { return client_.LocalHostName(); };
   client_.OnError = [this](TCustomWSocket*, int, const std::string&) {
-    failed_ = true;
+    if (sending_) {
+      failed_ = true;
+      return;
+    }
+    std::string text;
+    if (!under_way_.empty()) {
+      text = std::move(under_way_.front());
+      under_way_.pop_front();
+    }
+    if (OnFailed) OnFailed(text);
   };
   client_.OnConnect = [this](TCustomWSocket*, int socket) {
     if (OnConnected) {
@@ -32,16 +41,28 @@ TelegramSender::Result TelegramSender::Send(std::string_view address,
       EncodeCp932(ComposeMemberTelegram(clock_(), own_name, host_name, text));
 
   failed_ = false;
+  sending_ = true;
   client_.SetHost(std::string(address));
   client_.SetPort(port_);
-  client_.Open();
+  try {
+    client_.Open();
+  } catch (...) {
+    sending_ = false;
+    throw;
+  }
   // A failed Open has already been reported; sending on no connection
   // would only report the same failure again.
   if (client_.State() == ssConnecting || client_.State() == ssConnected) {
     client_.SendText(telegram);
   }
+  const std::size_t before = client_.DeliveriesUnderWay();
   client_.Close();
-  return failed_ ? Result::kFailed : Result::kSent;
+  sending_ = false;
+  if (failed_) return Result::kFailed;
+  // Forget texts whose delivery has ended without a failure.
+  while (under_way_.size() > before) under_way_.pop_front();
+  if (client_.DeliveriesUnderWay() > before) under_way_.emplace_back(text);
+  return Result::kSent;
 }
 
 }  // namespace velta

@@ -1,6 +1,7 @@
 #ifndef VELTA_CLIENT_TELEGRAM_SENDER_H_
 #define VELTA_CLIENT_TELEGRAM_SENDER_H_
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,9 +19,9 @@ namespace velta {
 class TelegramSender {
  public:
   enum class Result {
-    kSent,    // delivered to the recipient's machine
+    kSent,    // on its way; a later failure is told through OnFailed
     kBlank,   // the message was blank; nothing was sent
-    kFailed,  // the connection or the send failed; kPeerNotFoundMessage
+    kFailed,  // the connection failed at once; kPeerNotFoundMessage
   };
 
   explicit TelegramSender(EventLoop& loop, std::string port = kTelegramPort);
@@ -30,8 +31,9 @@ class TelegramSender {
   // Sends `text` to `address` (a host name or dotted address) as from
   // `own_name`; all three are UTF-8. An empty own name sends in the name of
   // this machine. Throws EncodingError, before anything is sent, when the
-  // composed text holds a character CP932 cannot hold. Blocks at most the
-  // connection's wait for an answer from the recipient's machine.
+  // composed text holds a character CP932 cannot hold. Never waits: the
+  // look-up and the connection are made in the background, and a recipient
+  // that cannot be reached is told later through OnFailed.
   Result Send(std::string_view address, std::string_view own_name,
               std::string_view text);
 
@@ -46,6 +48,10 @@ class TelegramSender {
   // Called when the connection of a send is reported established, with
   // "<local port>番として接続が完了しました " (UTF-8).
   std::function<void(const std::string& utf8)> OnConnected;
+  // Called from the event loop when a telegram handed over by Send could not
+  // be delivered (unknown name, refused, no answer in time), with the
+  // telegram's text as it was given to Send (UTF-8).
+  std::function<void(const std::string& text)> OnFailed;
   // Called with the CP932 bytes the recipient answered, if it ever does.
   std::function<void(const std::string& cp932)> OnAnswer;
 
@@ -58,6 +64,9 @@ class TelegramSender {
   std::function<TimeOfDay()> clock_ = CurrentTimeOfDay;
   std::function<std::string()> host_name_;
   bool failed_ = false;
+  bool sending_ = false;
+  // Texts still on their way, oldest first, to tell which one failed.
+  std::deque<std::string> under_way_;
 };
 
 }  // namespace velta

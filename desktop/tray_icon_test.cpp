@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/qt_tray_shell.h"
+#include "desktop/tray_show_command.h"
 
 namespace velta {
 namespace {
@@ -274,6 +275,46 @@ TEST(QtTrayShell, RefusesOnlyARecordWithoutPicture) {
   EXPECT_TRUE(shell.Add({1, SomeIcon(), "Korimo"}));
   EXPECT_TRUE(shell.Modify({1, SomeIcon(), "Korimo 2"}));
   EXPECT_TRUE(shell.Delete(1));
+}
+
+}  // namespace
+}  // namespace velta
+
+namespace velta {
+namespace {
+
+TEST(TrayShowCommand, SingleClickDoubleClickAndMenuItemAllShow) {
+  Tray t;
+  QMenu menu;
+  menu.addAction("終了(&E)");
+  int shown = 0;
+  AddTrayShowCommand(t.tray, &menu, [&] { ++shown; });
+  ASSERT_EQ(menu.actions().size(), 3);  // 表示, separator, 終了
+  EXPECT_EQ(menu.actions()[0]->text(), QString::fromUtf8(kTrayShowCaption));
+  EXPECT_EQ(menu.actions()[2]->text(), "終了(&E)");
+
+  struct Case {
+    const char* name;
+    std::vector<int> messages;
+  };
+  const Case kCases[] = {
+      // What a StatusNotifier tray reports for a click: no double click.
+      {"single-click", {kTrayLButtonDown, kTrayLButtonUp}},
+      {"double-click", {kTrayLButtonDblClk}},
+  };
+  for (const Case& c : kCases) {
+    shown = 0;
+    for (int message : c.messages) {
+      t.tray.HandleNotification({message, QPoint(1, 1), 0});
+    }
+    EXPECT_EQ(shown, 1) << c.name;
+  }
+  shown = 0;
+  menu.actions()[0]->trigger();
+  EXPECT_EQ(shown, 1);
+  // A right click shows nothing by itself.
+  t.tray.HandleNotification({kTrayRButtonUp, QPoint(1, 1), 0});
+  EXPECT_EQ(shown, 1);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <utility>
 
 #include "net/winsock_errors.h"
@@ -92,29 +91,12 @@ bool AsyncSelector::ConnectPending(int fd) const {
   return it != sockets_.end() && it->second.connect_pending;
 }
 
-int AsyncSelector::WaitConnected(int fd, int timeout_ms) {
+void AsyncSelector::ExpectConnect(int fd) {
   auto it = sockets_.find(fd);
-  if (it == sockets_.end() || !it->second.connect_pending) return 0;
-  SocketInfo& info = it->second;
-  if (info.connect_known) return info.connect_result;
-
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return kWsaETimedOut;
-    pollfd p{fd, POLLOUT, 0};
-    int rc = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc < 0) return WinsockErrorFromErrno(errno);
-    if (rc == 0) return kWsaETimedOut;
-    break;
-  }
-  // Taking SO_ERROR clears it, so keep the result for the notification.
-  info.connect_known = true;
-  info.connect_result = WinsockErrorFromErrno(TakeSocketError(fd));
-  return info.connect_result;
+  if (it == sockets_.end()) return;
+  it->second.connect_pending = true;
+  it->second.connect_known = false;
+  Rearm(fd);
 }
 
 ssize_t AsyncSelector::Receive(int fd, char* buffer, std::size_t length,

@@ -62,11 +62,12 @@ class AsyncSelector {
   int Connect(int fd, const sockaddr* address, socklen_t length);
   // True while the connect notification of `fd` is still to come.
   bool ConnectPending(int fd) const;
-  // Blocks until the pending connection of `fd` is made or has failed, at
-  // most `timeout_ms`. Returns 0 when connected, the attempt's error, or
-  // 10060 when the time ran out. The connect notification still follows,
-  // with the same result.
-  int WaitConnected(int fd, int timeout_ms);
+  // Takes over a registered socket whose connect() was started elsewhere
+  // (under another registration or selector): the connect notification
+  // follows as if Connect had been called here.
+  void ExpectConnect(int fd);
+
+  EventLoop& Loop() { return loop_; }
 
   // recv() that re-enables the read notification. Returns the byte count,
   // 0 when the peer closed, or -1 with `*error` set (10035: nothing there).

@@ -113,6 +113,8 @@ class TCustomWSocket {
   // Sets the option that keeps out-of-band data in line; false on failure.
   static bool SetOobInline(int socket);
 
+  Resolver& NameResolver() { return *resolver_; }
+
   // Takes the place of the hidden notification window.
   AsyncSelector& Window() { return window_; }
   // Becomes expired when this component is destroyed; lets event dispatch

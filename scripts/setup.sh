@@ -15,6 +15,7 @@ packages=(
   libmicrohttpd-dev libical-dev
   chromium
   dpkg-dev debhelper fakeroot lintian man-db librsvg2-bin systemd
+  qt6-translations-l10n
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net/local_addresses.h"
 #include "net/poll_event_loop.h"
 #include "server/http/web_publisher.h"
 #include "server/schedule_server.h"
@@ -80,6 +81,15 @@ std::unique_ptr<http::WebPublisher> StartWebSide(const HeadlessOptions& options,
 
 }  // namespace
 
+std::string ClientAddressesText(const std::vector<std::string>& addresses) {
+  if (addresses.empty()) {
+    return "クライアントからの接続先: このマシンの中からだけ (127.0.0.1)";
+  }
+  std::string text = "クライアントからの接続先:";
+  for (const std::string& address : addresses) text += " " + address;
+  return text;
+}
+
 int RunHeadless(const HeadlessOptions& options, std::ostream& out,
                 std::ostream& err) {
   // Sends use MSG_NOSIGNAL; this also covers anything else writing to a
@@ -121,6 +131,9 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out,
     loop.Unwatch(signals.Descriptor());
     return status;
   }
+  // The status names the host's own address, often loopback; clients need
+  // the addresses other machines reach.
+  out << "  " << ClientAddressesText(ReachableLocalAddresses()) << std::endl;
   std::unique_ptr<http::WebPublisher> web;
   if (options.http_port >= 0) {
     web = StartWebSide(options, server, out, err);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace velta {
 
@@ -25,6 +26,10 @@ struct HeadlessOptions {
 // SIGINT and SIGTERM while it runs; installs no signal handlers.
 int RunHeadless(const HeadlessOptions& options, std::ostream& out,
                 std::ostream& err);
+
+// The line, after the listening status, that tells an administrator which
+// addresses clients should use: the machine's non-loopback addresses.
+std::string ClientAddressesText(const std::vector<std::string>& addresses);
 
 }  // namespace velta
 

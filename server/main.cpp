@@ -9,6 +9,7 @@
 #include "desktop/font_substitution.h"
 #include "desktop/qt_event_loop.h"
 #include "desktop/qt_platform_ui.h"
+#include "desktop/qt_translations.h"
 #include "server/command_line.h"
 #include "server/headless_runner.h"
 #include "server/http/web_publisher.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   QGuiApplication::setDesktopFileName("veltsrv");
   velta::InstallFontSubstitutions();
+  velta::InstallQtJapaneseTranslations(app);
 
   velta::QtEventLoop loop;
   velta::QtPlatformUi ui;

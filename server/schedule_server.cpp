@@ -23,6 +23,18 @@ std::string ErrorDetail(int code, const std::string& message) {
   return "(" + std::to_string(code) + " " + message + ")";
 }
 
+// Why a client is dropped after a failed send; empty when the failure is
+// the normal end of a one-shot notice connection (a linked server's), which
+// closes as soon as its notice is sent and so is gone when the broadcast
+// follows.
+std::string SendFailureText(int error, bool sent_notice) {
+  if (sent_notice && (error == kWsaEConnReset || error == kWsaEConnAborted)) {
+    return "";
+  }
+  return "送信に失敗したため切断しました " +
+         ErrorDetail(error, std::string(WinsockErrorText(error)));
+}
+
 bool IsListening(int fd) {
   int value = 0;
   socklen_t length = sizeof(value);
@@ -145,9 +157,9 @@ void ScheduleServer::Accepted(int socket) {
   peer.address = server_.PeerAddress(socket);
   peer.outbox =
       std::make_unique<PeerOutbox>(loop_, socket, [this, socket](int error) {
-        Drop(socket,
-             "送信に失敗したため切断しました " +
-                 ErrorDetail(error, std::string(WinsockErrorText(error))));
+        auto it = peers_.find(socket);
+        Drop(socket, SendFailureText(
+                         error, it != peers_.end() && it->second.sent_data));
       });
   const std::string address = peer.address;
   // The rows and the status are brought up to date before anything can
@@ -171,6 +183,7 @@ void ScheduleServer::DataArrived(int socket) {
   error_code_ = 0;
   for (;;) {
     const std::string got = server_.ReceiveText(socket);
+    if (!got.empty()) it->second.sent_data = true;
     it->second.notices.Append(got);
     if (got.size() < TCustomWSocket::kReceiveBufferSize ||
         it->second.notices.Buffered() > kMaxNoticeBytes) {
@@ -329,8 +342,9 @@ void ScheduleServer::Broadcast(const LineList& lines) {
     if (error != 0) failed.emplace_back(socket, error);
   }
   for (const auto& [socket, error] : failed) {
-    Drop(socket, "送信に失敗したため切断しました " +
-                     ErrorDetail(error, std::string(WinsockErrorText(error))));
+    auto it = peers_.find(socket);
+    Drop(socket,
+         SendFailureText(error, it != peers_.end() && it->second.sent_data));
   }
   if (OnPublished) OnPublished(text->size());
   if (OnListPublished) OnListPublished(list_.Shared());
@@ -370,7 +384,7 @@ void ScheduleServer::Drop(int socket, const std::string& why) {
   doing_ = Doing::kClosing;
   server_.Disconnect(socket);
   doing_ = was;
-  if (OnWarning) OnWarning(address + ": " + why);
+  if (OnWarning && !why.empty()) OnWarning(address + ": " + why);
 }
 
 void ScheduleServer::SetStatus(std::string status) {

@@ -60,6 +60,8 @@ class ScheduleServer {
   void SetNoticePort(std::string port) { notice_port_ = std::move(port); }
   // Longest wait for a notice's connection to be made, per row.
   void SetNoticeConnectWaitMs(int ms) { notice_.SetConnectWaitMs(ms); }
+  // Notices still on their way (they never hold up the loop).
+  std::size_t NoticesUnderWay() const { return notice_.DeliveriesUnderWay(); }
 
   // The clock of the notices' time stamps; the system clock by default.
   void SetClock(std::function<std::time_t()> clock) {
@@ -132,6 +134,9 @@ class ScheduleServer {
     std::string address;  // as at acceptance; a reset peer has none later
     NoticeAssembler notices;
     TimerId lone_timer = 0;
+    // Whether it sent anything: a one-shot notice connection, whose early
+    // close is its normal end.
+    bool sent_data = false;
     std::unique_ptr<PeerOutbox> outbox;
   };
 

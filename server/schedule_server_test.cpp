@@ -456,6 +456,9 @@ class NoticeTest : public ScheduleServerTest {
 
 TEST_F(NoticeTest, ToAllReachesEveryReachableRow) {
   server_->SendNoticeToAll("会議室変更");
+  // Sent from the loop: nothing waited for the rows.
+  ASSERT_TRUE(
+      StepUntil(loop_, [&] { return server_->NoticesUnderWay() == 0; }));
   const std::string expected =
       EncodeCp932("14:03:27 サーバーから 会議室変更 とのことです");
   EXPECT_EQ(TakeMessages(first_),
@@ -465,12 +468,15 @@ TEST_F(NoticeTest, ToAllReachesEveryReachableRow) {
 
 TEST_F(NoticeTest, ToSelectedRowOnly) {
   server_->SendNoticeToRow(3, "至急");
+  ASSERT_TRUE(
+      StepUntil(loop_, [&] { return server_->NoticesUnderWay() == 0; }));
   EXPECT_TRUE(TakeMessages(first_).empty());
   EXPECT_EQ(TakeMessages(second_),
             std::vector<std::string>{
                 EncodeCp932("14:03:27 サーバーから 至急 とのことです")});
   server_->SendNoticeToRow(4, "至急");
   server_->SendNoticeToRow(-1, "至急");
+  EXPECT_EQ(server_->NoticesUnderWay(), 0u);
   EXPECT_TRUE(TakeMessages(second_).empty());
 }
 
@@ -484,6 +490,8 @@ TEST_F(NoticeTest, FailedWriteOfTheListIsToldToTheSender) {
   ASSERT_TRUE(StepUntil(loop_, [&] { return !file_errors_.empty(); }));
   EXPECT_EQ(published_, 0);
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "1,1,元日\r\n");
+  ASSERT_TRUE(
+      StepUntil(loop_, [&] { return server_->NoticesUnderWay() == 0; }));
   const std::vector<std::string> told = TakeMessages(second_);
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find(EncodeCp932("予定表を保存できませんでした")),

@@ -19,6 +19,7 @@
 
 #include "desktop/qt_tray_shell.h"
 #include "desktop/run_guarded.h"
+#include "desktop/tray_show_command.h"
 #include "desktop/window_hiding.h"
 #include "server/server_texts.h"
 
@@ -72,7 +73,9 @@ TForm1::TForm1(EventLoop& loop, PlatformUi& ui,
   connect(hide_timer_, &QTimer::timeout, this, &TForm1::HideTimerElapsed);
   hide_timer_->start();
 
-  tray_.OnDblClick = [this] { ShowAndRaise(this); };
+  auto* tray_menu = new QMenu(this);
+  tray_.SetRBtnPopupMenu(tray_menu);
+  AddTrayShowCommand(tray_, tray_menu, [this] { ShowAndRaise(this); });
   RunGuarded(ui_, this, [this] {
     tray_.SetIcon(ServerIcon());
     tray_.Loaded(this);

@@ -146,16 +146,5 @@ TEST_F(ClientSystemTest, EntryAndChangeTravelThroughTheRealServer) {
   EXPECT_EQ(server_->WaitForExit(), 0) << server_->Err();
 }
 
-TEST_F(ClientSystemTest, ClientsEndWithAMessageWhenTheServerEnds) {
-  ClientProcess a(shared_.path(), port_, "佐藤");
-  ASSERT_TRUE(a.Do("wait-login"));
-  server_->Signal(SIGTERM);
-  EXPECT_EQ(server_->WaitForExit(), 0) << server_->Err();
-  // The client says so and ends by itself, cleanly.
-  EXPECT_EQ(a.Process().WaitForExit(), 0) << a.Process().Err();
-  EXPECT_THAT(a.Process().OutLines(),
-              Contains("shown サーバーエラーです。クローズします"));
-}
-
 }  // namespace
 }  // namespace velta

@@ -15,6 +15,7 @@
 
 #include "net/testing/net_test_support.h"
 #include "schedule/cp932.h"
+#include "schedule/list_change.h"
 #include "schedule/test_support.h"
 #include "tests/child_process.h"
 #include "tests/headless_browser.h"
@@ -83,6 +84,14 @@ class HttpSystemTest : public ::testing::Test {
   }
 
   // Publishes `lines` the way a client does: "velta.tmp" and the notice.
+  // A current client's notice that carries its change: adds `line`.
+  void PublishChange(const std::string& line) {
+    const int fd = ConnectLoopback(std::stoi(port_));
+    ASSERT_GE(fd, 0);
+    WriteAll(fd, EncodeChangeNotice(ListChange::Add(EncodeCp932(line))));
+    ::close(fd);
+  }
+
   void PublishByNotice(const std::string& lines) {
     WriteBytes(shared_ / "velta.tmp", EncodeCp932(lines));
     const int fd = ConnectLoopback(std::stoi(port_));
@@ -233,8 +242,10 @@ TEST_F(HttpSystemTest, BadRequestsAreAnsweredAndChangeNothing) {
   EXPECT_THAT(page, HasSubstr("<b>佐藤</b>&lt;script&gt;alert(1)"));
   EXPECT_THAT(page, Not(HasSubstr("<script>alert")));
   // Publishes close together each reach the viewer as an event of its own.
-  PublishByNotice("1,1,佐藤年休\r\n");
-  PublishByNotice("1,2,佐藤年休\r\n");
+  // (Changes, not whole proposals: two proposals written to the one
+  // "velta.tmp" close together may be read as one.)
+  PublishChange("1,1,佐藤年休");
+  PublishChange("1,2,佐藤年休");
   ASSERT_TRUE(events.WaitForId(3));
   EXPECT_EQ(events.Ids(), (std::vector<long>{0, 1, 2, 3}));
   for (int fd : idle) ::close(fd);

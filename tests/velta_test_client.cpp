@@ -36,6 +36,8 @@
 //   member-delete NAME    "ユーザー追加(&U)": selects NAME, "削除", "終了"
 //   pending               prints "pending <n>", the changes not yet seen in
 //                         a published list
+//   connection            prints "title <window title>" and "modify on" or
+//                         "modify off" (whether 修正(&S) may be used)
 // Boxes are answered by a scripted platform (questions No), never block;
 // each one is also printed as "shown <text>" when it would open.
 #include <unistd.h>
@@ -148,6 +150,18 @@ class RemoteControl {
     std::string verb;
     in >> verb;
     TForm1& form = *program_.MainWindow();
+    // The connection's state as the window shows it.
+    if (verb == "connection") {
+      bool modify = false;
+      for (QAction* action : form.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("修正(&S)")) {
+          modify = action->isEnabled();
+        }
+      }
+      Say("title " + form.windowTitle().toStdString());
+      Say(modify ? "modify on" : "modify off");
+      return "";
+    }
     if (verb == "wait-login") {
       // Up to fifteen seconds: a sanitizer build starts slowly.
       bool logged_in = false;

@@ -335,28 +335,34 @@ TEST_P(SelectorContractTest, HandlerMayDestroyTheSelector) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST_P(SelectorContractTest, WaitConnectedBlocksUntilTheConnectionIsMade) {
+TEST_P(SelectorContractTest,
+       AConnectStartedElsewhereIsAnnouncedOnceByItsNewOwner) {
   int port = 0;
   int listener = ListenLoopback(&port);
-  AsyncSelector selector(*loop_);
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::vector<Notice> first_notices;
   std::vector<Notice> notices;
-  selector.Select(fd, kFdConnect | kFdRead | kFdClose,
-                  [&](int, long e, int err) {
-                    notices.push_back({e, err});
-                  });
+  auto first = std::make_unique<AsyncSelector>(*loop_);
+  first->Select(fd, kFdConnect | kFdRead | kFdClose, [&](int, long e, int err) {
+    first_notices.push_back({e, err});
+  });
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(selector.Connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)),
-            0);
-  EXPECT_EQ(selector.WaitConnected(fd, 3000), 0);
-  // The notification still comes, once, with the same result.
+  ASSERT_EQ(first->Connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  first->Select(fd, 0, nullptr);
+  AsyncSelector second(*loop_);
+  second.Select(fd, kFdConnect | kFdRead | kFdClose, [&](int, long e, int err) {
+    notices.push_back({e, err});
+  });
+  second.ExpectConnect(fd);
+  first.reset();
   ASSERT_TRUE(Step([&] { return !notices.empty(); }));
   StepFor(*loop_, 30);
   EXPECT_EQ(notices, (std::vector<Notice>{{kFdConnect, 0}}));
-  selector.Select(fd, 0, nullptr);
+  EXPECT_TRUE(first_notices.empty());
+  second.Select(fd, 0, nullptr);
   ::close(fd);
   ::close(listener);
 }

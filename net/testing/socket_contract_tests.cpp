@@ -280,7 +280,7 @@ TEST_P(SocketContractTest, OneShotToARefusingHostReportsTheRefusal) {
   EXPECT_EQ(client.State(), ssClosed);
 }
 
-TEST_P(SocketContractTest, SendWaitsAtMostTheBoundForAStalledConnection) {
+TEST_P(SocketContractTest, AStalledOneShotTimesOutInTheBackground) {
   // A listener whose queue is full drops further connection requests, so a
   // new connection stays in the making.
   int port = 0;
@@ -303,10 +303,15 @@ TEST_P(SocketContractTest, SendWaitsAtMostTheBoundForAStalledConnection) {
   client.SetPort(std::to_string(port));
   client.Open();
   client.SendText("stuck");
+  client.Close();
+  // Nothing waited: the text went on its way and the component is free.
+  EXPECT_EQ(client.State(), ssClosed);
+  EXPECT_TRUE(errors.codes.empty());
+  EXPECT_EQ(client.DeliveriesUnderWay(), 1u);
+  ASSERT_TRUE(Step([&] { return !errors.codes.empty(); }));
   EXPECT_EQ(errors.codes, std::vector<int>{10060});
   EXPECT_EQ(errors.texts, std::vector<std::string>{"Connection timed out"});
-  client.Close();
-  EXPECT_EQ(client.State(), ssClosed);
+  ASSERT_TRUE(Step([&] { return client.DeliveriesUnderWay() == 0; }));
   for (int fd : fillers) ::close(fd);
   ::close(listener);
 }
