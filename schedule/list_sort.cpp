@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "schedule/atomic_file.h"
+#include "schedule/list_order.h"
+
 namespace velta {
 namespace {
 
@@ -59,14 +62,15 @@ std::string MonthKey(int month) {
 }
 
 LineList PadDateLines(LineList lines, ListCollator& collator) {
-  // The first pass's sort decides nothing: the second pass sorts the same
-  // lines again in a total order, and only its order survives.
-  for (std::string& line : lines) {
-    PadMonth(line);
-    PadDay(line);
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  LineList padded;
+  padded.reserve(lines.size());
+  for (uint32_t i : ListOrder(views, collator)) {
+    std::string line;
+    LineDate::Of(views[i]).AppendPadded(views[i], line);
+    padded.push_back(std::move(line));
   }
-  collator.Sort(lines);
-  return lines;
+  return padded;
 }
 
 LineList UnpadDateLines(LineList lines) {
@@ -78,7 +82,15 @@ LineList UnpadDateLines(LineList lines) {
 }
 
 LineList SortListLines(LineList lines, ListCollator& collator) {
-  return UnpadDateLines(PadDateLines(std::move(lines), collator));
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  LineList sorted;
+  sorted.reserve(lines.size());
+  for (uint32_t i : ListOrder(views, collator)) {
+    std::string line;
+    LineDate::Of(views[i]).AppendSorted(views[i], line);
+    sorted.push_back(std::move(line));
+  }
+  return sorted;
 }
 
 LineList DeleteMonthLines(LineList lines, int month, ListCollator& collator) {
@@ -102,12 +114,28 @@ void UnpadDates(const std::filesystem::path& list_file,
             file_system);
 }
 
+std::string SortListText(std::string_view text, ListCollator& collator) {
+  const std::vector<std::string_view> lines = SplitLineViews(text);
+  std::string sorted;
+  // Sorting only drops bytes (stored zeros, lone CR or LF become CR LF).
+  sorted.reserve(text.size() + lines.size() + 2);
+  for (uint32_t i : ListOrder(lines, collator)) {
+    LineDate::Of(lines[i]).AppendSorted(lines[i], sorted);
+    sorted += "\r\n";
+  }
+  return sorted;
+}
+
 void SortListFile(const std::filesystem::path& list_file,
                   FileSystem& file_system) {
   ListCollator collator;
-  SaveLines(list_file,
-            SortListLines(LoadLines(list_file, file_system), collator),
-            file_system);
+  SortListFile(list_file, collator, file_system);
+}
+
+void SortListFile(const std::filesystem::path& list_file,
+                  ListCollator& collator, FileSystem& file_system) {
+  const std::string text = file_system.ReadFile(list_file);
+  ReplaceFile(list_file, SortListText(text, collator), file_system);
 }
 
 void DeleteMonth(const std::filesystem::path& list_file, int month,
