@@ -7,21 +7,6 @@
 #include "client/field_text.h"
 
 namespace velta {
-namespace {
-
-const char* Reason(DayLineProblem problem) {
-  switch (problem) {
-    case DayLineProblem::kFieldCount:
-      return "「,」で区切った項目の数が合いません";
-    case DayLineProblem::kNotANumber:
-      return "月・日などの数字の項目が数字ではありません"
-             "（名前や予定に「,」が入っていませんか）";
-    default:
-      return "読み取れません";
-  }
-}
-
-}  // namespace
 
 std::vector<MalformedDayLine> FindMalformedLines(const LineList& lines) {
   std::vector<MalformedDayLine> found;
@@ -42,7 +27,8 @@ std::string DescribeMalformedLines(const std::vector<MalformedDayLine>& lines,
   for (size_t i = 0; i < listed; ++i) {
     const MalformedDayLine& line = lines[i];
     text += "\n" + std::to_string(line.line_number) +
-            "行目: " + ToDisplayText(line.line) + "\n　" + Reason(line.problem);
+            "行目: " + ToDisplayText(line.line) + "\n　" +
+            DayLineProblemText(line.problem);
   }
   if (lines.size() > listed) {
     text +=
