@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
+#include <thread>
 
 #include "schedule/list_sort.h"
 
@@ -41,6 +43,97 @@ void SortByWholeKeys(const std::vector<std::string_view>& lines,
   which = std::move(sorted);
 }
 
+// A collation key with its first sixteen bytes as numbers, so that most
+// comparisons need no memcmp. Keys hold no zero byte, so a key padded with
+// zeros compares as the key itself.
+struct KeyRef {
+  uint64_t head;
+  uint64_t head2;
+  const char* key;
+  uint32_t size;
+  uint32_t text;
+};
+
+uint64_t KeyHead(std::string_view key, size_t from) {
+  uint64_t head = 0;
+  for (size_t i = from; i < from + 8; ++i) {
+    head = head << 8 | (i < key.size() ? uint8_t(key[i]) : 0);
+  }
+  return head;
+}
+
+// Orders texts by their keys, equal keys by the texts' bytes.
+struct KeyOrder {
+  const std::vector<std::string_view>& texts;
+  bool operator()(const KeyRef& a, const KeyRef& b) const {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.head2 != b.head2) return a.head2 < b.head2;
+    if (a.size > 16 || b.size > 16) {
+      const std::string_view rest_a(a.key + std::min<uint32_t>(a.size, 16),
+                                    a.size - std::min<uint32_t>(a.size, 16));
+      const std::string_view rest_b(b.key + std::min<uint32_t>(b.size, 16),
+                                    b.size - std::min<uint32_t>(b.size, 16));
+      const int c = rest_a.compare(rest_b);
+      if (c != 0) return c < 0;
+    }
+    return texts[a.text] < texts[b.text];
+  }
+};
+
+// The texts "first" to "last" sorted by KeyOrder; their keys go to "keys".
+std::vector<KeyRef> SortTexts(const std::vector<std::string_view>& texts,
+                              size_t first, size_t last, ListCollator& collator,
+                              std::string& keys) {
+  std::vector<size_t> begin(last - first + 1);
+  for (size_t t = first; t < last; ++t) {
+    begin[t - first] = keys.size();
+    collator.AppendKey(texts[t], keys);
+  }
+  begin[last - first] = keys.size();
+  std::vector<KeyRef> refs(last - first);
+  for (size_t i = 0; i < refs.size(); ++i) {
+    const std::string_view key(keys.data() + begin[i], begin[i + 1] - begin[i]);
+    refs[i] = {KeyHead(key, 0), KeyHead(key, 8), key.data(),
+               uint32_t(key.size()), uint32_t(first + i)};
+  }
+  std::sort(refs.begin(), refs.end(), KeyOrder{texts});
+  return refs;
+}
+
+// The distinct texts of "texts", each once: "id" gets for every text the
+// number of its first occurrence in "distinct".
+void Deduplicate(const std::vector<std::string_view>& texts,
+                 std::vector<std::string_view>& distinct,
+                 std::vector<uint32_t>& id) {
+  size_t slots = 16;
+  while (slots < texts.size() * 2) slots *= 2;
+  // Open addressing; a slot holds the upper half of a text's hash and its
+  // number plus one, so that a probe mostly touches one cache line.
+  std::vector<uint64_t> table(slots, 0);
+  id.resize(texts.size());
+  const std::hash<std::string_view> hash;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const uint64_t h = hash(texts[i]);
+    const uint64_t tag = h & 0xffffffff00000000u;
+    size_t slot = h & (slots - 1);
+    for (;;) {
+      const uint64_t entry = table[slot];
+      if (entry == 0) {
+        table[slot] = tag | (distinct.size() + 1);
+        id[i] = uint32_t(distinct.size());
+        distinct.push_back(texts[i]);
+        break;
+      }
+      const uint32_t known = uint32_t(entry) - 1;
+      if ((entry & 0xffffffff00000000u) == tag && distinct[known] == texts[i]) {
+        id[i] = known;
+        break;
+      }
+      slot = (slot + 1) & (slots - 1);
+    }
+  }
+}
+
 // Ranks the distinct texts after the dates of the dated lines "which": the
 // same rank for the same bytes, ranks ascending in collation order with
 // bytes breaking ties.
@@ -48,40 +141,56 @@ std::vector<uint32_t> RankTexts(const std::vector<std::string_view>& lines,
                                 const std::vector<LineDate>& dates,
                                 const std::vector<uint32_t>& which,
                                 ListCollator& collator) {
-  std::unordered_map<std::string_view, uint32_t> ids;
-  ids.reserve(which.size());
-  std::vector<std::string_view> texts;
-  std::vector<uint32_t> line_text(which.size());
+  std::vector<std::string_view> line_texts(which.size());
   for (size_t i = 0; i < which.size(); ++i) {
     // The text from the comma after the day, which is in the line itself.
-    const std::string_view text =
-        lines[which[i]].substr(dates[which[i]].rest - 1);
-    auto [it, added] =
-        ids.try_emplace(text, static_cast<uint32_t>(texts.size()));
-    if (added) texts.push_back(text);
-    line_text[i] = it->second;
+    line_texts[i] = lines[which[i]].substr(dates[which[i]].rest - 1);
   }
+  std::vector<std::string_view> texts;
+  std::vector<uint32_t> line_text;
+  Deduplicate(line_texts, texts, line_text);
+
+  // Keys take most of the time: with many texts, a second thread with a
+  // collator of its own takes half of them.
   std::string keys;
-  std::vector<size_t> key_begin(texts.size() + 1);
-  for (size_t t = 0; t < texts.size(); ++t) {
-    key_begin[t] = keys.size();
-    collator.AppendKey(texts[t], keys);
+  std::vector<KeyRef> refs;
+  if (texts.size() < 8192) {
+    refs = SortTexts(texts, 0, texts.size(), collator, keys);
+  } else {
+    const size_t half = texts.size() / 2;
+    std::string other_keys;
+    std::vector<KeyRef> other_refs;
+    std::exception_ptr failure;
+    std::thread helper([&] {
+      try {
+        ListCollator other(collator.locale());
+        other_refs = SortTexts(texts, half, texts.size(), other, other_keys);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    std::vector<KeyRef> own_refs = SortTexts(texts, 0, half, collator, keys);
+    helper.join();
+    if (failure) std::rethrow_exception(failure);
+    refs.resize(texts.size());
+    std::merge(own_refs.begin(), own_refs.end(), other_refs.begin(),
+               other_refs.end(), refs.begin(), KeyOrder{texts});
   }
-  key_begin[texts.size()] = keys.size();
-  const std::string_view all(keys);
-  auto key = [&](uint32_t t) {
-    return all.substr(key_begin[t], key_begin[t + 1] - key_begin[t]);
-  };
-  std::vector<uint32_t> by_order(texts.size());
-  for (size_t t = 0; t < texts.size(); ++t) by_order[t] = uint32_t(t);
-  std::sort(by_order.begin(), by_order.end(), [&](uint32_t a, uint32_t b) {
-    const int c = key(a).compare(key(b));
-    return c != 0 ? c < 0 : texts[a] < texts[b];
-  });
   std::vector<uint32_t> rank(texts.size());
-  for (size_t r = 0; r < by_order.size(); ++r) rank[by_order[r]] = uint32_t(r);
+  for (size_t r = 0; r < refs.size(); ++r) rank[refs[r].text] = uint32_t(r);
   for (uint32_t& t : line_text) t = rank[t];
   return line_text;
+}
+
+// A stable counting sort of "items" by key(item) < buckets.
+template <typename Key>
+void CountingSort(std::vector<uint32_t>& items, size_t buckets, Key key) {
+  std::vector<uint32_t> start(buckets + 1, 0);
+  for (uint32_t item : items) ++start[key(item) + 1];
+  for (size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+  std::vector<uint32_t> sorted(items.size());
+  for (uint32_t item : items) sorted[start[key(item)]++] = item;
+  items = std::move(sorted);
 }
 
 }  // namespace
@@ -93,31 +202,45 @@ uint16_t LineDate::Number() const {
 }
 
 LineDate LineDate::Of(std::string_view line) {
-  // The two padding rules applied to the first six bytes, which decide the
-  // first six bytes of the padded line.
-  char p[8];
-  size_t size = std::min<size_t>(line.size(), 6);
-  std::memcpy(p, line.data(), size);
-  uint32_t inserted = 0;
-  if (size >= 2 && p[1] == ',') {
-    std::memmove(p + 1, p, size);
-    p[0] = '0';
-    ++size;
-    ++inserted;
-  }
-  if (size >= 5 && p[4] == ',') {
-    std::memmove(p + 4, p + 3, size - 3);
-    p[3] = '0';
-    ++size;
-    ++inserted;
-  }
+  // The two padding rules decide the first six bytes of the padded line from
+  // the first six of the line: a "0" in front when character 2 is ",", then
+  // a "0" after character 3 when character 5 (counted after the first
+  // insertion) is ",".
+  const size_t n = line.size();
+  const char* s = line.data();
+  auto at = [&](size_t i) { return i < n ? s[i] : '\0'; };
   LineDate date;
-  if (size >= 6 && IsDigit(p[0]) && IsDigit(p[1]) && p[2] == ',' &&
-      IsDigit(p[3]) && IsDigit(p[4]) && p[5] == ',') {
-    date.dated = true;
-    std::memcpy(date.padded, p, 6);
-    date.rest = 6 - inserted;
+  char* p = date.padded;
+  if (at(1) == ',') {
+    p[0] = '0';
+    p[1] = s[0];
+    p[2] = ',';
+    if (at(3) == ',') {  // "M,D,"
+      p[3] = '0';
+      p[4] = s[2];
+      date.rest = 4;
+    } else {  // "M,DD,"
+      p[3] = at(2);
+      p[4] = at(3);
+      if (at(4) != ',') return LineDate();
+      date.rest = 5;
+    }
+  } else if (at(4) == ',') {  // "MM,D,"
+    p[0] = s[0];
+    p[1] = s[1];
+    p[2] = s[2];
+    p[3] = '0';
+    p[4] = s[3];
+    date.rest = 5;
+  } else {  // "MM,DD,"
+    if (n < 6 || s[5] != ',') return LineDate();
+    std::memcpy(p, s, 5);
+    date.rest = 6;
   }
+  p[5] = ',';
+  date.dated = IsDigit(p[0]) && IsDigit(p[1]) && p[2] == ',' && IsDigit(p[3]) &&
+               IsDigit(p[4]);
+  if (!date.dated) return LineDate();
   return date;
 }
 
@@ -163,22 +286,12 @@ std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
     return all;
   }
 
+  // Two stable counting sorts: by text rank, then by month and day.
   const std::vector<uint32_t> rank = RankTexts(lines, dates, dated, collator);
-  std::vector<uint64_t> items(dated.size());
-  for (size_t i = 0; i < dated.size(); ++i) {
-    items[i] =
-        uint64_t(dates[dated[i]].Number()) << 48 | uint64_t(rank[i]) << 24 | i;
-  }
-  if (dated.size() >= (1u << 24)) {  // more lines than the index field holds
-    SortByWholeKeys(lines, dates, dated, collator);
-  } else {
-    std::sort(items.begin(), items.end());
-    std::vector<uint32_t> sorted(dated.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-      sorted[i] = dated[items[i] & 0xffffff];
-    }
-    dated = std::move(sorted);
-  }
+  std::vector<uint32_t> text_rank(lines.size());
+  for (size_t i = 0; i < dated.size(); ++i) text_rank[dated[i]] = rank[i];
+  CountingSort(dated, dated.size(), [&](uint32_t i) { return text_rank[i]; });
+  CountingSort(dated, 10000, [&](uint32_t i) { return dates[i].Number(); });
   if (irregular.empty()) return dated;
 
   SortByWholeKeys(lines, dates, irregular, collator);

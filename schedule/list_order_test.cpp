@@ -39,6 +39,7 @@ class LineMaker {
     std::string line = Pick({"", "0", "00"}) + Number(1, 12) + "," +
                        Pick({"", "", "0"}) + Number(1, 31) + "," +
                        Pick(kNames) + Pick(kTexts);
+    if (numbered_) line += Number(0, 99999);
     return converter_.FromUtf8(line);
   }
 
@@ -60,6 +61,8 @@ class LineMaker {
   }
 
   std::mt19937& random() { return random_; }
+  // Texts with a number, so that a list holds many distinct texts.
+  void set_numbered(bool numbered) { numbered_ = numbered; }
 
  private:
   template <typename Table>
@@ -79,6 +82,7 @@ class LineMaker {
 
   std::mt19937 random_;
   Cp932Converter converter_;
+  bool numbered_ = false;
 };
 
 class ListOrderTest : public testing::TestWithParam<const char*> {};
@@ -107,6 +111,15 @@ TEST_P(ListOrderTest, SortsExactlyAsThePlainSort) {
       ASSERT_EQ(PadDateLines(shuffled, collator), padded);
     }
   }
+}
+
+// Enough distinct texts that their keys are made by two threads.
+TEST_P(ListOrderTest, SortsManyDistinctTextsExactlyAsThePlainSort) {
+  ListCollator collator(GetParam());
+  LineMaker maker(5);
+  maker.set_numbered(true);
+  const LineList lines = maker.List(30000, 1);
+  EXPECT_EQ(SortListLines(lines, collator), PlainSort(lines, collator));
 }
 
 TEST_P(ListOrderTest, SortsAFileTextExactlyAsTheLines) {
