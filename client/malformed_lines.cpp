@@ -1,6 +1,8 @@
 #include "client/malformed_lines.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "calendar/day_line.h"
@@ -37,9 +39,25 @@ std::string DescribeMalformedLines(const std::vector<MalformedDayLine>& lines,
   return text;
 }
 
+namespace {
+
+// A digest of the lines in order; each line's hash covers its length, so
+// that line boundaries count.
+uint64_t Digest(const LineList& lines) {
+  const std::hash<std::string_view> hash;
+  uint64_t digest = lines.size();
+  for (const std::string& line : lines) {
+    digest = (digest ^ hash(line)) * 0x9e3779b97f4a7c15u + line.size();
+  }
+  return digest;
+}
+
+}  // namespace
+
 std::optional<std::string> MalformedLineReport::Check(const LineList& lines) {
-  if (last_checked_ && *last_checked_ == lines) return std::nullopt;
-  last_checked_ = lines;
+  const uint64_t digest = Digest(lines);
+  if (last_digest_ == digest) return std::nullopt;
+  last_digest_ = digest;
   const std::vector<MalformedDayLine> found = FindMalformedLines(lines);
   if (found.empty()) return std::nullopt;
   return DescribeMalformedLines(found);

@@ -2,6 +2,7 @@
 #define VELTA_CLIENT_MALFORMED_LINES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ std::string DescribeMalformedLines(const std::vector<MalformedDayLine>& lines,
 
 // Tells about the unreadable lines of a list once per content: the same
 // lines loaded again (every broadcast reloads the list) stay quiet until the
-// content changes.
+// content changes. Only a 64-bit digest of the last content is kept, not a
+// copy of it.
 class MalformedLineReport {
  public:
   // The message to show for `lines`, or nothing when they are all readable
@@ -31,7 +33,7 @@ class MalformedLineReport {
   std::optional<std::string> Check(const LineList& lines);
 
  private:
-  std::optional<LineList> last_checked_;
+  std::optional<uint64_t> last_digest_;
 };
 
 }  // namespace velta

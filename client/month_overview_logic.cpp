@@ -74,17 +74,26 @@ MonthOverviewLogic::MonthOverviewLogic(const Strips& strips,
     : strips_(strips), folder_(std::move(folder)), file_system_(file_system) {}
 
 void MonthOverviewLogic::Created() {
-  Position(strips_[0]->Year(), strips_[0]->Month());
+  PositionOnFirstStrip();
   LoadLists();
 }
 
+void MonthOverviewLogic::PositionOnFirstStrip() {
+  Position(strips_[0]->Year(), strips_[0]->Month());
+}
+
 void MonthOverviewLogic::LoadLists() {
-  const LineList lines = LoadLines(folder_ / kListFileName, file_system_);
-  CopyList(lines);
+  ShareList(
+      MakeSharedDayList(LoadLines(folder_ / kListFileName, file_system_)));
 }
 
 void MonthOverviewLogic::CopyList(const LineList& lines) {
-  for (int strip : kLoadOrder) strips_[strip]->SetSpecialDayList(lines);
+  ShareList(MakeSharedDayList(lines));
+}
+
+void MonthOverviewLogic::ShareList(const SharedDayList& lines) {
+  // One list and one day index for the five strips.
+  for (int strip : kLoadOrder) strips_[strip]->SetSharedSpecialDayList(lines);
 }
 
 void MonthOverviewLogic::SetHolidayLaw(THolidayLaw law) {

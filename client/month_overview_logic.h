@@ -50,6 +50,9 @@ class MonthOverviewLogic {
   // then loads their lists. Throws FileError when the list cannot be read
   // (the strips are positioned all the same).
   void Created();
+  // Created without loading the lists, for an overview that loads them when
+  // it opens.
+  void PositionOnFirstStrip();
 
   // "当月へ", also run at every activation of the window: the lists are
   // loaded, then the strips show today's month. "前の月へ" and "次の月へ":
@@ -61,8 +64,9 @@ class MonthOverviewLogic {
   void PreviousMonth();
   void NextMonth();
 
-  // A broadcast: every strip takes a copy of `lines`.
+  // A broadcast: every strip takes a copy of `lines`; the strips share it.
   void CopyList(const LineList& lines);
+  void ShareList(const SharedDayList& lines);
   // The holiday rules of the main window's calendars.
   void SetHolidayLaw(THolidayLaw law);
 
