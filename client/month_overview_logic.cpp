@@ -83,8 +83,14 @@ void MonthOverviewLogic::PositionOnFirstStrip() {
 }
 
 void MonthOverviewLogic::LoadLists() {
-  ShareList(
-      MakeSharedDayList(LoadLines(folder_ / kListFileName, file_system_)));
+  // Read every time (a failure stops the step as before); split and index
+  // only when the bytes changed since the last load.
+  std::string text = file_system_.ReadFile(folder_ / kListFileName);
+  if (!loaded_list_ || text != loaded_text_) {
+    loaded_list_ = MakeSharedDayList(SplitLines(text));
+    loaded_text_ = std::move(text);
+  }
+  ShareList(loaded_list_);
 }
 
 void MonthOverviewLogic::CopyList(const LineList& lines) {

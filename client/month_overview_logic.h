@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "calendar/calendar_ex.h"
 #include "calendar/holiday_law.h"
@@ -89,6 +90,9 @@ class MonthOverviewLogic {
   FileSystem& file_system_;
   int32_t year_ = 0;
   uint8_t month_ = 1;
+  // The last list read from "velta.lst" and its bytes.
+  std::string loaded_text_;
+  SharedDayList loaded_list_;
 };
 
 }  // namespace velta
