@@ -269,7 +269,14 @@ void LineDate::AppendSorted(std::string_view line, std::string& out) const {
 
 std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
                                 ListCollator& collator) {
-  std::vector<LineDate> dates(lines.size());
+  std::vector<LineDate> dates;
+  return ListOrder(lines, collator, dates);
+}
+
+std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
+                                ListCollator& collator,
+                                std::vector<LineDate>& dates) {
+  dates.resize(lines.size());
   std::vector<uint32_t> dated;
   std::vector<uint32_t> irregular;
   dated.reserve(lines.size());

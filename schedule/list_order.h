@@ -42,6 +42,10 @@ struct LineDate {
 // whole-line keys and merged in with the collator's comparison.
 std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
                                 ListCollator& collator);
+// The same, also giving LineDate::Of of every line.
+std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
+                                ListCollator& collator,
+                                std::vector<LineDate>& dates);
 
 // The lines of a text as views into it, by the rules of SplitLines.
 std::vector<std::string_view> SplitLineViews(std::string_view text);

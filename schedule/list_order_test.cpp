@@ -132,6 +132,12 @@ TEST_P(ListOrderTest, SortsAFileTextExactlyAsTheLines) {
   }
   EXPECT_EQ(SortListText(text, collator),
             JoinLines(PlainSort(SplitLines(text), collator)));
+  // Lone line ends everywhere and none after the last line: the result is
+  // longest compared with the text.
+  EXPECT_EQ(SortListText("2,1,b\n01,1,a\r3,1,c", collator),
+            "1,1,a\r\n2,1,b\r\n3,1,c\r\n");
+  EXPECT_EQ(SortListText("a\nb", collator), "a\r\nb\r\n");
+  EXPECT_EQ(SortListText("", collator), "");
 }
 
 // A merge of a few lines into a sorted list gives what sorting everything

@@ -1,6 +1,7 @@
 #include "schedule/list_sort.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "schedule/atomic_file.h"
 #include "schedule/list_order.h"
@@ -116,13 +117,38 @@ void UnpadDates(const std::filesystem::path& list_file,
 
 std::string SortListText(std::string_view text, ListCollator& collator) {
   const std::vector<std::string_view> lines = SplitLineViews(text);
-  std::string sorted;
-  // Sorting only drops bytes (stored zeros, lone CR or LF become CR LF).
-  sorted.reserve(text.size() + lines.size() + 2);
-  for (uint32_t i : ListOrder(lines, collator)) {
-    LineDate::Of(lines[i]).AppendSorted(lines[i], sorted);
-    sorted += "\r\n";
+  std::vector<LineDate> dates;
+  const std::vector<uint32_t> order = ListOrder(lines, collator, dates);
+  // Sorting only drops bytes (stored zeros), turns a lone CR or LF into
+  // CR LF and ends the last line, so the text plus one byte a line and two
+  // for the last holds the result.
+  std::string sorted(text.size() + lines.size() + 2, '\0');
+  char* out = sorted.data();
+  std::string irregular;
+  for (uint32_t i : order) {
+    const LineDate& date = dates[i];
+    const std::string_view line = lines[i];
+    if (date.dated) {
+      const char* p = date.padded;
+      if (p[0] != '0') *out++ = p[0];
+      *out++ = p[1];
+      *out++ = ',';
+      if (p[3] != '0') *out++ = p[3];
+      *out++ = p[4];
+      *out++ = ',';
+      const std::string_view rest = line.substr(date.rest);
+      std::memcpy(out, rest.data(), rest.size());
+      out += rest.size();
+    } else {
+      irregular.clear();
+      date.AppendSorted(line, irregular);
+      std::memcpy(out, irregular.data(), irregular.size());
+      out += irregular.size();
+    }
+    *out++ = '\r';
+    *out++ = '\n';
   }
+  sorted.resize(static_cast<size_t>(out - sorted.data()));
   return sorted;
 }
 
