@@ -84,6 +84,7 @@ void BM_OverviewNextMonth(benchmark::State& state) {
 BENCHMARK(BM_OverviewNextMonth)
     ->Arg(100)
     ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -102,6 +102,14 @@ class TCustomCalendarEx {
   void AppendSpecialDayLine(std::string line) {
     rules_.AppendSpecialDayLine(std::move(line));
   }
+  // The same lines without a copy: calendars that show one list share it and
+  // its day index.
+  const SharedDayList& SharedSpecialDayList() const {
+    return rules_.SharedSpecialDayList();
+  }
+  void SetSharedSpecialDayList(SharedDayList lines) {
+    rules_.SetSharedSpecialDayList(std::move(lines));
+  }
 
   TColor Color() const { return color_; }
   void SetColor(TColor color);

@@ -40,6 +40,18 @@ std::optional<int32_t> ParseDayLineNumber(std::string_view field) {
   return static_cast<int32_t>(value);
 }
 
+const char* DayLineProblemText(DayLineProblem problem) {
+  switch (problem) {
+    case DayLineProblem::kFieldCount:
+      return "「,」で区切った項目の数が合いません";
+    case DayLineProblem::kNotANumber:
+      return "月・日などの数字の項目が数字ではありません"
+             "（名前や予定に「,」が入っていませんか）";
+    default:
+      return "読み取れません";
+  }
+}
+
 ParsedDayLine ParseDayLine(std::string_view line) {
   ParsedDayLine parsed;
   if (line.empty()) {

@@ -57,6 +57,10 @@ struct ParsedDayLine {
 
 ParsedDayLine ParseDayLine(std::string_view line);
 
+// Why a line cannot be read, in Japanese UTF-8 for the user
+// ("「,」で区切った項目の数が合いません").
+const char* DayLineProblemText(DayLineProblem problem);
+
 // Whether year condition `condition` relative to `limit` allows `year`.
 bool YearConditionAllows(int32_t limit, int32_t condition, int32_t year);
 

@@ -11,19 +11,7 @@ void DayLineIndex::Build(const LineList& lines) {
   fixed_.clear();
   weekday_.clear();
   parsed_.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const ParsedDayLine& line = parsed_.emplace_back(ParseDayLine(lines[i]));
-    // A month or day outside 0..255 can never equal a queried 8-bit value.
-    if (!line.Valid() || line.month < 0 || line.month > 255) continue;
-    const auto position = static_cast<uint32_t>(i);
-    if (line.nth_weekday) {
-      weekday_.emplace_back(static_cast<uint32_t>(line.month), position);
-    } else if (line.day >= 0 && line.day <= 255) {
-      fixed_.emplace_back(FixedKey(static_cast<uint8_t>(line.month),
-                                   static_cast<uint8_t>(line.day)),
-                          position);
-    }
-  }
+  for (const std::string& line : lines) Add(line);
   // Positions are already ascending, so sorting by key keeps list order
   // within a key.
   const auto by_key = [](const Entry& a, const Entry& b) {
@@ -31,6 +19,37 @@ void DayLineIndex::Build(const LineList& lines) {
   };
   std::stable_sort(fixed_.begin(), fixed_.end(), by_key);
   std::stable_sort(weekday_.begin(), weekday_.end(), by_key);
+}
+
+std::vector<DayLineIndex::Entry>* DayLineIndex::Add(std::string_view text) {
+  const ParsedDayLine& line = parsed_.emplace_back(ParseDayLine(text));
+  // A month or day outside 0..255 can never equal a queried 8-bit value.
+  if (!line.Valid() || line.month < 0 || line.month > 255) return nullptr;
+  const auto position = static_cast<uint32_t>(parsed_.size() - 1);
+  if (line.nth_weekday) {
+    weekday_.emplace_back(static_cast<uint32_t>(line.month), position);
+    return &weekday_;
+  }
+  if (line.day >= 0 && line.day <= 255) {
+    fixed_.emplace_back(FixedKey(static_cast<uint8_t>(line.month),
+                                 static_cast<uint8_t>(line.day)),
+                        position);
+    return &fixed_;
+  }
+  return nullptr;
+}
+
+void DayLineIndex::Append(const std::string& line) {
+  std::vector<Entry>* entries = Add(line);
+  if (entries == nullptr) return;
+  // The new entry has the highest position: it goes after every entry of
+  // its key, which keeps the entries sorted by key and then position.
+  const Entry entry = entries->back();
+  entries->pop_back();
+  const auto place = std::upper_bound(
+      entries->begin(), entries->end(), entry,
+      [](const Entry& a, const Entry& b) { return a.first < b.first; });
+  entries->insert(place, entry);
 }
 
 std::pair<std::vector<DayLineIndex::Entry>::const_iterator,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct MalformedDayLine {
 class DayLineIndex {
  public:
   void Build(const LineList& lines);
+  // Takes one more line at the end of the list the index was built for,
+  // without parsing the others again.
+  void Append(const std::string& line);
 
   // Appends to `out`, in list order, the positions of the lines that match
   // (year, month, day).
@@ -57,6 +61,10 @@ class DayLineIndex {
   template <typename Visit>
   bool VisitWeekdayMatches(int32_t year, uint8_t month, uint8_t day,
                            Visit&& visit) const;
+
+  // Parses one more line and adds its entry at the end of fixed_ or
+  // weekday_ (returned; nothing for a line that matches no date).
+  std::vector<Entry>* Add(std::string_view text);
 
   std::vector<ParsedDayLine> parsed_;
   std::vector<Entry> fixed_;    // key FixedKey(month, day), sorted

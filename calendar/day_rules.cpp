@@ -16,11 +16,18 @@ void IncludeWeekday(int32_t julius, TDayKinds& kinds) {
   if (weekday == 7) kinds.Include(dkSaturday);
 }
 
+const SharedDayList& EmptyDayList() {
+  static const SharedDayList empty = MakeSharedDayList({});
+  return empty;
+}
+
 }  // namespace
+
+DayRules::DayRules() : special_day_(EmptyDayList()) {}
 
 DayRules::DayRules(const DayRules& other)
     : holiday_list_(other.holiday_list_),
-      special_day_list_(other.special_day_list_),
+      special_day_(other.special_day_),
       auto_equinox_(other.auto_equinox_),
       auto_furikae_(other.auto_furikae_),
       holiday_law_(other.holiday_law_) {}
@@ -28,12 +35,11 @@ DayRules::DayRules(const DayRules& other)
 DayRules& DayRules::operator=(const DayRules& other) {
   if (this == &other) return *this;
   holiday_list_ = other.holiday_list_;
-  special_day_list_ = other.special_day_list_;
+  special_day_ = other.special_day_;
   auto_equinox_ = other.auto_equinox_;
   auto_furikae_ = other.auto_furikae_;
   holiday_law_ = other.holiday_law_;
   holiday_index_.Invalidate();
-  special_day_index_.Invalidate();
   Changed();
   return *this;
 }
@@ -63,14 +69,25 @@ void DayRules::AppendHolidayLine(std::string line) {
 }
 
 void DayRules::SetSpecialDayList(LineList lines) {
-  special_day_list_ = std::move(lines);
-  special_day_index_.Invalidate();
+  special_day_ = MakeSharedDayList(std::move(lines));
+  Changed();
+}
+
+void DayRules::SetSharedSpecialDayList(SharedDayList lines) {
+  special_day_ = lines ? std::move(lines) : EmptyDayList();
   Changed();
 }
 
 void DayRules::AppendSpecialDayLine(std::string line) {
-  special_day_list_.push_back(std::move(line));
-  special_day_index_.Invalidate();
+  if (special_day_.use_count() == 1) {
+    // Nobody else sees the list, and every list is made as a changeable
+    // object by MakeSharedDayList or here: it can grow in place.
+    const_cast<IndexedDayList&>(*special_day_).Append(std::move(line));
+  } else {
+    auto copy = std::make_shared<IndexedDayList>(*special_day_);
+    copy->Append(std::move(line));
+    special_day_ = std::move(copy);
+  }
   Changed();
 }
 
@@ -119,7 +136,7 @@ bool DayRules::IsSubstitute(int32_t julius) const {
 TDayKinds DayRules::GetDayKinds(int32_t year, uint8_t month,
                                 uint8_t day) const {
   TDayKinds kinds;
-  if (special_day_index_.Index(special_day_list_).AnyMatch(year, month, day)) {
+  if (special_day_->index().AnyMatch(year, month, day)) {
     kinds.Include(dkSpecial);
   }
   if (holiday_law_ == hlCurrent) {
@@ -150,16 +167,15 @@ std::string DayRules::GetDayText(int32_t year, uint8_t month,
                                  uint8_t day) const {
   std::vector<uint32_t> matches;
   std::vector<std::string_view> texts;
-  const auto collect = [&](const IndexedList& list, const LineList& lines) {
+  const auto collect = [&](const DayLineIndex& index, const LineList& lines) {
     matches.clear();
-    const DayLineIndex& index = list.Index(lines);
     index.Matches(year, month, day, matches);
     for (const uint32_t position : matches) {
       texts.push_back(
           std::string_view(lines[position]).substr(index.TextOffset(position)));
     }
   };
-  collect(special_day_index_, special_day_list_);
+  collect(special_day_->index(), special_day_->lines());
   if (holiday_law_ == hlCurrent) {
     const NationalDay national =
         JapaneseNationalDay(DateToJulius(year, month, day), equinoxes_);
@@ -168,7 +184,7 @@ std::string DayRules::GetDayText(int32_t year, uint8_t month,
     }
     return JoinCommaText(texts);
   }
-  collect(holiday_index_, holiday_list_);
+  collect(holiday_index_.Index(holiday_list_), holiday_list_);
   const bool list_holiday = !matches.empty();
   int equinox = 0;
   if (auto_equinox_) {
@@ -188,8 +204,7 @@ std::vector<MalformedDayLine> DayRules::MalformedHolidayLines() const {
 }
 
 std::vector<MalformedDayLine> DayRules::MalformedSpecialDayLines() const {
-  return special_day_index_.Index(special_day_list_)
-      .Malformed(special_day_list_);
+  return special_day_->index().Malformed(special_day_->lines());
 }
 
 }  // namespace velta

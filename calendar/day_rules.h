@@ -14,6 +14,7 @@
 #include "calendar/day_line_index.h"
 #include "calendar/equinox.h"
 #include "calendar/holiday_law.h"
+#include "calendar/indexed_day_list.h"
 #include "calendar/julius.h"
 
 namespace velta {
@@ -28,7 +29,7 @@ namespace velta {
 // numbers leave the 32-bit range. Not thread-safe: queries fill caches.
 class DayRules {
  public:
-  DayRules() = default;
+  DayRules();
   DayRules(const DayRules& other);
   DayRules& operator=(const DayRules& other);
 
@@ -37,9 +38,14 @@ class DayRules {
   void SetHolidayList(LineList lines);
   void AppendHolidayLine(std::string line);
 
-  // Schedule lines (CP932); a matching line makes a day special.
-  const LineList& SpecialDayList() const { return special_day_list_; }
+  // Schedule lines (CP932); a matching line makes a day special. The list
+  // and its index are shared with other rules that show the same lines:
+  // copies of the rules and SetSharedSpecialDayList share, and an append
+  // copies the list only when someone else holds it too.
+  const LineList& SpecialDayList() const { return special_day_->lines(); }
+  const SharedDayList& SharedSpecialDayList() const { return special_day_; }
   void SetSpecialDayList(LineList lines);
+  void SetSharedSpecialDayList(SharedDayList lines);
   void AppendSpecialDayLine(std::string line);
 
   // Equinox days are holidays. Default true.
@@ -109,13 +115,12 @@ class DayRules {
   void Changed();
 
   LineList holiday_list_;
-  LineList special_day_list_;
+  SharedDayList special_day_;
   bool auto_equinox_ = true;
   bool auto_furikae_ = true;
   THolidayLaw holiday_law_ = hlClassic;
 
   IndexedList holiday_index_;
-  IndexedList special_day_index_;
 
   mutable EquinoxCache equinoxes_;
 };

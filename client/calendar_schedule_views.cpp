@@ -44,7 +44,27 @@ void CalendarScheduleViews::SetSpecialDayList(ScheduleView view,
 
 void CalendarScheduleViews::AppendSpecialDayLine(ScheduleView view,
                                                  std::string line) {
-  Get(view).AppendSpecialDayLine(std::move(line));
+  TCustomCalendarEx& calendar = Get(view);
+  const SharedDayList& current = calendar.SharedSpecialDayList();
+  // The size tells a list grown in place since from the one that was
+  // grown.
+  if (line == appended_line_ && current.get() == appended_to_.lock().get() &&
+      current->lines().size() == appended_size_) {
+    if (SharedDayList result = appended_result_.lock()) {
+      calendar.SetSharedSpecialDayList(std::move(result));
+      return;
+    }
+  }
+  appended_to_ = current;
+  appended_size_ = current->lines().size();
+  appended_line_ = line;
+  calendar.AppendSpecialDayLine(std::move(line));
+  appended_result_ = calendar.SharedSpecialDayList();
+}
+
+void CalendarScheduleViews::SetSharedSpecialDayList(
+    ScheduleView view, const SharedDayList& lines) {
+  Get(view).SetSharedSpecialDayList(lines);
 }
 
 const LineList& CalendarScheduleViews::HolidayList(ScheduleView view) const {

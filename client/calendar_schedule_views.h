@@ -1,6 +1,9 @@
 #ifndef VELTA_CLIENT_CALENDAR_SCHEDULE_VIEWS_H_
 #define VELTA_CLIENT_CALENDAR_SCHEDULE_VIEWS_H_
 
+#include <memory>
+#include <string>
+
 #include "calendar/daily_calendar.h"
 #include "calendar/monthly_calendar.h"
 #include "calendar/weekly_calendar.h"
@@ -18,7 +21,12 @@ class CalendarScheduleViews : public ScheduleViews {
 
   const LineList& SpecialDayList(ScheduleView view) const override;
   void SetSpecialDayList(ScheduleView view, LineList lines) override;
+  // A line appended to several views that showed one list leaves them
+  // sharing one list again: the first append copies (or grows) the list,
+  // the others take its result.
   void AppendSpecialDayLine(ScheduleView view, std::string line) override;
+  void SetSharedSpecialDayList(ScheduleView view,
+                               const SharedDayList& lines) override;
   const LineList& HolidayList(ScheduleView view) const override;
   void SetHolidayList(ScheduleView view, LineList lines) override;
   void SetHolidayLaw(THolidayLaw law) override;
@@ -33,6 +41,12 @@ class CalendarScheduleViews : public ScheduleViews {
   TMonthlyCalendar& month_;
   TWeeklyCalendar& week_;
   TDailyCalendar& day_;
+  // The last append: which list it grew, by what line, into which list.
+  // Weak, so that no list outlives its views for it.
+  std::weak_ptr<const IndexedDayList> appended_to_;
+  size_t appended_size_ = 0;
+  std::string appended_line_;
+  std::weak_ptr<const IndexedDayList> appended_result_;
 };
 
 // The holiday lines of the main window's layout (CP932): the month view's

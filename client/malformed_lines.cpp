@@ -1,27 +1,14 @@
 #include "client/malformed_lines.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "calendar/day_line.h"
 #include "client/field_text.h"
 
 namespace velta {
-namespace {
-
-const char* Reason(DayLineProblem problem) {
-  switch (problem) {
-    case DayLineProblem::kFieldCount:
-      return "「,」で区切った項目の数が合いません";
-    case DayLineProblem::kNotANumber:
-      return "月・日などの数字の項目が数字ではありません"
-             "（名前や予定に「,」が入っていませんか）";
-    default:
-      return "読み取れません";
-  }
-}
-
-}  // namespace
 
 std::vector<MalformedDayLine> FindMalformedLines(const LineList& lines) {
   std::vector<MalformedDayLine> found;
@@ -42,7 +29,8 @@ std::string DescribeMalformedLines(const std::vector<MalformedDayLine>& lines,
   for (size_t i = 0; i < listed; ++i) {
     const MalformedDayLine& line = lines[i];
     text += "\n" + std::to_string(line.line_number) +
-            "行目: " + ToDisplayText(line.line) + "\n　" + Reason(line.problem);
+            "行目: " + ToDisplayText(line.line) + "\n　" +
+            DayLineProblemText(line.problem);
   }
   if (lines.size() > listed) {
     text +=
@@ -51,7 +39,25 @@ std::string DescribeMalformedLines(const std::vector<MalformedDayLine>& lines,
   return text;
 }
 
+namespace {
+
+// A digest of the lines in order; each line's hash covers its length, so
+// that line boundaries count.
+uint64_t Digest(const LineList& lines) {
+  const std::hash<std::string_view> hash;
+  uint64_t digest = lines.size();
+  for (const std::string& line : lines) {
+    digest = (digest ^ hash(line)) * 0x9e3779b97f4a7c15u + line.size();
+  }
+  return digest;
+}
+
+}  // namespace
+
 std::optional<std::string> MalformedLineReport::Check(const LineList& lines) {
+  const uint64_t digest = Digest(lines);
+  if (last_digest_ == digest) return std::nullopt;
+  last_digest_ = digest;
   const std::vector<MalformedDayLine> found = FindMalformedLines(lines);
   bool news = false;
   for (const MalformedDayLine& line : found) {

@@ -2,6 +2,7 @@
 #define VELTA_CLIENT_MALFORMED_LINES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@ class MalformedLineReport {
 
  private:
   std::set<std::string> reported_;
+  std::optional<uint64_t> last_digest_;
 };
 
 }  // namespace velta

@@ -129,10 +129,13 @@ TEST_F(ModifyOverviewProgramTest, ChangeInOneClientReachesTheOther) {
   EXPECT_EQ(ReadBytes(folder_ / "velta.lst"), "6,6,Ito\r\n");
   for (ClientProgram* client : {a.get(), b.get()}) {
     EXPECT_EQ(client->ModifyDialog()->Logic().FullList(), LineList{"6,6,Ito"});
+    // The overview holds the list only while open: opening reads it.
+    client->MonthOverview()->show();
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(client->MonthOverview()->Strip(i)->Logic().SpecialDayList(),
                 LineList{"6,6,Ito"});
     }
+    client->MonthOverview()->hide();
   }
 
   // The toolbar button opens the same dialog; B changes Ito's line.

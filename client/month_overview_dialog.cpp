@@ -105,12 +105,9 @@ TForm5::TForm5(const std::filesystem::path& folder, PlatformUi& ui,
 
   logic_ =
       std::make_unique<MonthOverviewLogic>(logic_strips, folder, file_system);
-  try {
-    logic_->Created();
-  } catch (const std::exception&) {
-    // The main window has just reported the same list at start-up; the
-    // overview reads it again, and reports it, whenever it is opened.
-  }
+  // The strips load the list when the overview opens (showEvent), not at
+  // program start: a hidden overview holds no list.
+  logic_->PositionOnFirstStrip();
   ShowYear();
 }
 
@@ -127,7 +124,10 @@ void TForm5::CurrentMonth() { Navigate(&MonthOverviewLogic::CurrentMonth); }
 
 void TForm5::NextMonth() { Navigate(&MonthOverviewLogic::NextMonth); }
 
-void TForm5::CopyList(const LineList& lines) { logic_->CopyList(lines); }
+void TForm5::CopyList(const LineList& lines) {
+  // A hidden overview reads the list again when it opens.
+  if (isVisible()) logic_->CopyList(lines);
+}
 
 void TForm5::SetHolidayLaw(THolidayLaw law) { logic_->SetHolidayLaw(law); }
 

@@ -74,17 +74,32 @@ MonthOverviewLogic::MonthOverviewLogic(const Strips& strips,
     : strips_(strips), folder_(std::move(folder)), file_system_(file_system) {}
 
 void MonthOverviewLogic::Created() {
-  Position(strips_[0]->Year(), strips_[0]->Month());
+  PositionOnFirstStrip();
   LoadLists();
 }
 
+void MonthOverviewLogic::PositionOnFirstStrip() {
+  Position(strips_[0]->Year(), strips_[0]->Month());
+}
+
 void MonthOverviewLogic::LoadLists() {
-  const LineList lines = LoadLines(folder_ / kListFileName, file_system_);
-  CopyList(lines);
+  // Read every time (a failure stops the step as before); split and index
+  // only when the bytes changed since the last load.
+  std::string text = file_system_.ReadFile(folder_ / kListFileName);
+  if (!loaded_list_ || text != loaded_text_) {
+    loaded_list_ = MakeSharedDayList(SplitLines(text));
+    loaded_text_ = std::move(text);
+  }
+  ShareList(loaded_list_);
 }
 
 void MonthOverviewLogic::CopyList(const LineList& lines) {
-  for (int strip : kLoadOrder) strips_[strip]->SetSpecialDayList(lines);
+  ShareList(MakeSharedDayList(lines));
+}
+
+void MonthOverviewLogic::ShareList(const SharedDayList& lines) {
+  // One list and one day index for the five strips.
+  for (int strip : kLoadOrder) strips_[strip]->SetSharedSpecialDayList(lines);
 }
 
 void MonthOverviewLogic::SetHolidayLaw(THolidayLaw law) {

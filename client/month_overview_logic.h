@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "calendar/calendar_ex.h"
 #include "calendar/holiday_law.h"
@@ -50,6 +51,9 @@ class MonthOverviewLogic {
   // then loads their lists. Throws FileError when the list cannot be read
   // (the strips are positioned all the same).
   void Created();
+  // Created without loading the lists, for an overview that loads them when
+  // it opens.
+  void PositionOnFirstStrip();
 
   // "当月へ", also run at every activation of the window: the lists are
   // loaded, then the strips show today's month. "前の月へ" and "次の月へ":
@@ -61,8 +65,9 @@ class MonthOverviewLogic {
   void PreviousMonth();
   void NextMonth();
 
-  // A broadcast: every strip takes a copy of `lines`.
+  // A broadcast: every strip takes a copy of `lines`; the strips share it.
   void CopyList(const LineList& lines);
+  void ShareList(const SharedDayList& lines);
   // The holiday rules of the main window's calendars.
   void SetHolidayLaw(THolidayLaw law);
 
@@ -85,6 +90,9 @@ class MonthOverviewLogic {
   FileSystem& file_system_;
   int32_t year_ = 0;
   uint8_t month_ = 1;
+  // The last list read from "velta.lst" and its bytes.
+  std::string loaded_text_;
+  SharedDayList loaded_list_;
 };
 
 }  // namespace velta

@@ -21,17 +21,21 @@ std::filesystem::path ScheduleReloader::ProposedListPath() const {
   return folder_ / kProposedListFileName;
 }
 
-LineList ScheduleReloader::LoadList() {
-  LineList lines;
+SharedDayList ScheduleReloader::LoadList() {
+  std::string text;
   try {
-    lines = LoadLines(ListPath(), file_system_);
+    text = file_system_.ReadFile(ListPath());
   } catch (...) {
     load_failed_ = true;
     throw;
   }
   load_failed_ = false;
-  Report(lines);
-  return lines;
+  if (!loaded_list_ || text != loaded_text_) {
+    loaded_list_ = MakeSharedDayList(SplitLines(text));
+    loaded_text_ = std::move(text);
+  }
+  Report(loaded_list_->lines());
+  return loaded_list_;
 }
 
 void ScheduleReloader::Report(const LineList& lines) {
@@ -41,53 +45,54 @@ void ScheduleReloader::Report(const LineList& lines) {
 }
 
 void ScheduleReloader::WindowCreated() {
-  const LineList lines = LoadList();
-  views_.SetSpecialDayList(kMonth, lines);
-  views_.SetSpecialDayList(kWeek, lines);
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kWeek, lines);
   views_.SetHolidayList(kWeek, views_.HolidayList(kMonth));
   views_.GoToday(kMonth);
 }
 
 void ScheduleReloader::Connected() {
-  const LineList lines = LoadList();
-  views_.SetSpecialDayList(kMonth, lines);
-  views_.SetSpecialDayList(kWeek, lines);
-  views_.SetSpecialDayList(kDay, lines);
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kWeek, lines);
+  views_.SetSharedSpecialDayList(kDay, lines);
   views_.SetHolidayList(kDay, views_.HolidayList(kMonth));
   views_.SetHolidayList(kWeek, views_.HolidayList(kMonth));
 }
 
 void ScheduleReloader::BroadcastReceived() {
-  views_.SetSpecialDayList(kMonth, LoadList());
-  const LineList& lines = views_.SpecialDayList(kMonth);
-  views_.SetSpecialDayList(kWeek, lines);
-  views_.SetSpecialDayList(kDay, lines);
-  if (OnListCopied) OnListCopied(lines);
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kWeek, lines);
+  views_.SetSharedSpecialDayList(kDay, lines);
+  if (OnListCopied) OnListCopied(lines->lines());
 }
 
 void ScheduleReloader::TrayRestored() {
-  const LineList lines = LoadList();
-  views_.SetSpecialDayList(kMonth, lines);
-  views_.SetSpecialDayList(kWeek, lines);
-  views_.SetSpecialDayList(kDay, lines);
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kWeek, lines);
+  views_.SetSharedSpecialDayList(kDay, lines);
 }
 
 void ScheduleReloader::MaintenanceDone() {
-  const LineList lines = LoadList();
-  views_.SetSpecialDayList(kWeek, lines);
-  views_.SetSpecialDayList(kMonth, lines);
-  views_.SetSpecialDayList(kDay, lines);
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kWeek, lines);
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kDay, lines);
 }
 
 void ScheduleReloader::ReloadWeekStrip() {
-  views_.SetSpecialDayList(kWeek, LoadList());
+  views_.SetSharedSpecialDayList(kWeek, LoadList());
 }
 
 void ScheduleReloader::ShowOpenedLines(const LineList& lines) {
   Report(lines);
-  views_.SetSpecialDayList(kDay, lines);
-  views_.SetSpecialDayList(kWeek, lines);
-  views_.SetSpecialDayList(kMonth, lines);
+  const SharedDayList shared = MakeSharedDayList(lines);
+  views_.SetSharedSpecialDayList(kDay, shared);
+  views_.SetSharedSpecialDayList(kWeek, shared);
+  views_.SetSharedSpecialDayList(kMonth, shared);
 }
 
 }  // namespace velta

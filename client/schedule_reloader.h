@@ -13,7 +13,8 @@
 namespace velta {
 
 // Loads and copies the main window's lists on each event, in the order the
-// window relies on. Every load reads "velta.lst" of the working folder once;
+// window relies on; views that get the same lines share one list. Every load
+// reads "velta.lst" of the working folder once;
 // when it fails the FileError propagates (the caller's error guard shows it)
 // and no view changes.
 //
@@ -60,7 +61,10 @@ class ScheduleReloader {
   std::function<void(const std::string& message)> OnMalformedLines;
 
  private:
-  LineList LoadList();
+  // "velta.lst" as one list the views share. The file is read every time;
+  // when its bytes are those of the last load, the last list is used again
+  // without splitting and indexing it anew.
+  SharedDayList LoadList();
   void Report(const LineList& lines);
 
   ScheduleViews& views_;
@@ -68,6 +72,8 @@ class ScheduleReloader {
   FileSystem& file_system_;
   MalformedLineReport report_;
   bool load_failed_ = false;
+  std::string loaded_text_;
+  SharedDayList loaded_list_;
 };
 
 // Refusal of a change while the list could not be loaded (UTF-8).

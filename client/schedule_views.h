@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calendar/holiday_law.h"
+#include "calendar/indexed_day_list.h"
 #include "calendar/julius.h"
 #include "schedule/line_list.h"
 
@@ -29,6 +30,11 @@ class ScheduleViews {
   // Replaces the view's schedule lines; the view redraws.
   virtual void SetSpecialDayList(ScheduleView view, LineList lines) = 0;
   virtual void AppendSpecialDayLine(ScheduleView view, std::string line) = 0;
+  // The same lines without a copy where the views can share them.
+  virtual void SetSharedSpecialDayList(ScheduleView view,
+                                       const SharedDayList& lines) {
+    SetSpecialDayList(view, lines->lines());
+  }
 
   virtual const LineList& HolidayList(ScheduleView view) const = 0;
   virtual void SetHolidayList(ScheduleView view, LineList lines) = 0;

@@ -38,10 +38,12 @@ class ListCollator {
   // once, so the cost grows as n log n comparisons of byte strings.
   void Sort(LineList& lines);
 
- private:
-  // Appends the collation key of a non-empty line, without its terminator.
+  // Appends the collation key of a non-empty CP932 text, without its
+  // terminator. Keys compare as unsigned bytes in the order of Compare,
+  // except for the final tie-break by bytes.
   void AppendKey(std::string_view line, std::string& keys);
 
+ private:
   std::string locale_;
   UCollator* collator_;
   Cp932Converter converter_;

@@ -1,6 +1,10 @@
 #include "schedule/list_sort.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "schedule/atomic_file.h"
+#include "schedule/list_order.h"
 
 namespace velta {
 namespace {
@@ -59,14 +63,15 @@ std::string MonthKey(int month) {
 }
 
 LineList PadDateLines(LineList lines, ListCollator& collator) {
-  // The first pass's sort decides nothing: the second pass sorts the same
-  // lines again in a total order, and only its order survives.
-  for (std::string& line : lines) {
-    PadMonth(line);
-    PadDay(line);
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  LineList padded;
+  padded.reserve(lines.size());
+  for (uint32_t i : ListOrder(views, collator)) {
+    std::string line;
+    LineDate::Of(views[i]).AppendPadded(views[i], line);
+    padded.push_back(std::move(line));
   }
-  collator.Sort(lines);
-  return lines;
+  return padded;
 }
 
 LineList UnpadDateLines(LineList lines) {
@@ -78,7 +83,15 @@ LineList UnpadDateLines(LineList lines) {
 }
 
 LineList SortListLines(LineList lines, ListCollator& collator) {
-  return UnpadDateLines(PadDateLines(std::move(lines), collator));
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  LineList sorted;
+  sorted.reserve(lines.size());
+  for (uint32_t i : ListOrder(views, collator)) {
+    std::string line;
+    LineDate::Of(views[i]).AppendSorted(views[i], line);
+    sorted.push_back(std::move(line));
+  }
+  return sorted;
 }
 
 LineList DeleteMonthLines(LineList lines, int month, ListCollator& collator) {
@@ -102,12 +115,53 @@ void UnpadDates(const std::filesystem::path& list_file,
             file_system);
 }
 
+std::string SortListText(std::string_view text, ListCollator& collator) {
+  const std::vector<std::string_view> lines = SplitLineViews(text);
+  std::vector<LineDate> dates;
+  const std::vector<uint32_t> order = ListOrder(lines, collator, dates);
+  // Sorting only drops bytes (stored zeros), turns a lone CR or LF into
+  // CR LF and ends the last line, so the text plus one byte a line and two
+  // for the last holds the result.
+  std::string sorted(text.size() + lines.size() + 2, '\0');
+  char* out = sorted.data();
+  std::string irregular;
+  for (uint32_t i : order) {
+    const LineDate& date = dates[i];
+    const std::string_view line = lines[i];
+    if (date.dated) {
+      const char* p = date.padded;
+      if (p[0] != '0') *out++ = p[0];
+      *out++ = p[1];
+      *out++ = ',';
+      if (p[3] != '0') *out++ = p[3];
+      *out++ = p[4];
+      *out++ = ',';
+      const std::string_view rest = line.substr(date.rest);
+      std::memcpy(out, rest.data(), rest.size());
+      out += rest.size();
+    } else {
+      irregular.clear();
+      date.AppendSorted(line, irregular);
+      std::memcpy(out, irregular.data(), irregular.size());
+      out += irregular.size();
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+  sorted.resize(static_cast<size_t>(out - sorted.data()));
+  return sorted;
+}
+
 void SortListFile(const std::filesystem::path& list_file,
                   FileSystem& file_system) {
   ListCollator collator;
-  SaveLines(list_file,
-            SortListLines(LoadLines(list_file, file_system), collator),
-            file_system);
+  SortListFile(list_file, collator, file_system);
+}
+
+void SortListFile(const std::filesystem::path& list_file,
+                  ListCollator& collator, FileSystem& file_system) {
+  const std::string text = file_system.ReadFile(list_file);
+  ReplaceFile(list_file, SortListText(text, collator), file_system);
 }
 
 void DeleteMonth(const std::filesystem::path& list_file, int month,

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "schedule/file_system.h"
 #include "schedule/line_list.h"
@@ -33,6 +34,13 @@ void UnpadDates(const std::filesystem::path& list_file,
 // the line, with no leading zeros in month and day.
 void SortListFile(const std::filesystem::path& list_file,
                   FileSystem& file_system = FileSystem::Default());
+void SortListFile(const std::filesystem::path& list_file,
+                  ListCollator& collator,
+                  FileSystem& file_system = FileSystem::Default());
+
+// SortListFile on the text of a list file: the sorted lines, each followed
+// by CR LF.
+std::string SortListText(std::string_view text, ListCollator& collator);
 
 // PadDates, then only the lines whose first two characters differ from
 // MonthKey(month) are kept (empty lines stay), then UnpadDates.
@@ -55,6 +63,14 @@ LineList UnpadDateLines(LineList lines);
 LineList SortListLines(LineList lines, ListCollator& collator);
 LineList DeleteMonthLines(LineList lines, int month, ListCollator& collator);
 LineList KeepOnlyMonthLines(LineList lines, int month, ListCollator& collator);
+
+// SortListLines(sorted + added) for a list "sorted" that a sort has
+// produced: the added lines are sorted and merged in, so the cost grows with
+// the added lines and the list's length, not with a sort of it. When the list
+// holds lines that a second sort would change or move (possible only for
+// lines without a month and day), the whole list is sorted instead.
+LineList MergeIntoSorted(LineList sorted, const LineList& added,
+                         ListCollator& collator);
 
 // The month key of a month number: two digits for 0 to 9 ("01"), the
 // decimal number otherwise ("10", "12").

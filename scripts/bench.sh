@@ -9,3 +9,5 @@ cmake --build "$build" -j "$(nproc)"
 for b in "$build"/bench/*_bench; do
   [[ -x "$b" ]] && "$b" "$@"
 done
+# Side by side with GNU sort, a bare fan-out and an empty window.
+"$top/scripts/bench_compare.sh" "$build"

@@ -1,0 +1,90 @@
+// Cold start to first paint, run as a whole process by scripts/bench.sh:
+//   first_paint empty          an empty QMainWindow
+//   first_paint velta FOLDER   the client's windows on FOLDER/velta.lst
+// The program ends with _exit right after the main window's first paint,
+// printing the resident memory (VmRSS and VmHWM, kB) at that moment, so the
+// process's wall time is the cold start. The client runs with the test
+// doubles of its dialogs (no message box can wait for a click), no tray icon
+// and no single-instance guard, connected to a bare listener on loopback.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QTcpServer>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "client/client_program.h"
+#include "client/main_window.h"
+#include "client/memory_settings_store.h"
+#include "desktop/fake_platform_ui.h"
+
+namespace {
+
+void PrintMemoryAndExit() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0 || line.rfind("VmHWM:", 0) == 0) {
+      std::printf("%s\n", line.c_str());
+    }
+  }
+  std::fflush(stdout);
+  ::_exit(0);
+}
+
+// Ends the process once the watched window has painted.
+class FirstPaint : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      // Let the paint finish, then end.
+      QMetaObject::invokeMethod(this, &PrintMemoryAndExit,
+                                Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: first_paint empty | velta FOLDER\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  QApplication app(argc, argv);
+  FirstPaint first_paint;
+  if (mode == "empty") {
+    QMainWindow window;
+    window.resize(800, 600);
+    window.installEventFilter(&first_paint);
+    window.show();
+    return QApplication::exec();
+  }
+  if (mode != "velta" || argc < 3) return 2;
+  // A listener on loopback stands in for the server, so that the client
+  // connects as it does in the office.
+  QTcpServer server;
+  if (!server.listen(QHostAddress::LocalHost)) return 1;
+  velta::MemorySettingsStore store;
+  store.WriteText("svrname", "127.0.0.1");
+  store.WriteText("svrport", std::to_string(server.serverPort()));
+  velta::FakePlatformUi ui;
+  velta::ClientOptions options;
+  options.folder = argv[2];
+  options.store = &store;
+  options.ui = &ui;
+  options.single_instance = false;
+  options.tray_icon = false;
+  options.telegram_port = "0";
+  velta::ClientProgram program(options);
+  app.installEventFilter(&first_paint);
+  if (!program.Start()) return 1;
+  return QApplication::exec();
+}

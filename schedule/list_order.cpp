@@ -1,0 +1,346 @@
+#include "schedule/list_order.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <string_view>
+#include <thread>
+
+#include "schedule/list_sort.h"
+
+namespace velta {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Sorts the positions "which" of lines by their whole padded forms.
+void SortByWholeKeys(const std::vector<std::string_view>& lines,
+                     const std::vector<LineDate>& dates,
+                     std::vector<uint32_t>& which, ListCollator& collator) {
+  std::vector<std::string> padded(which.size());
+  std::string keys;
+  std::vector<size_t> key_begin(which.size() + 1);
+  std::vector<uint32_t> order(which.size());
+  for (size_t i = 0; i < which.size(); ++i) {
+    dates[which[i]].AppendPadded(lines[which[i]], padded[i]);
+    key_begin[i] = keys.size();
+    // An empty line keeps an empty key, which sorts before every other key.
+    if (!padded[i].empty()) collator.AppendKey(padded[i], keys);
+    order[i] = static_cast<uint32_t>(i);
+  }
+  key_begin[which.size()] = keys.size();
+  const std::string_view all(keys);
+  auto key = [&](uint32_t i) {
+    return all.substr(key_begin[i], key_begin[i + 1] - key_begin[i]);
+  };
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int c = key(a).compare(key(b));
+    return c != 0 ? c < 0 : padded[a] < padded[b];
+  });
+  std::vector<uint32_t> sorted(which.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = which[order[i]];
+  which = std::move(sorted);
+}
+
+// A collation key with its first sixteen bytes as numbers, so that most
+// comparisons need no memcmp. Keys hold no zero byte, so a key padded with
+// zeros compares as the key itself.
+struct KeyRef {
+  uint64_t head;
+  uint64_t head2;
+  const char* key;
+  uint32_t size;
+  uint32_t text;
+};
+
+uint64_t KeyHead(std::string_view key, size_t from) {
+  uint64_t head = 0;
+  for (size_t i = from; i < from + 8; ++i) {
+    head = head << 8 | (i < key.size() ? uint8_t(key[i]) : 0);
+  }
+  return head;
+}
+
+// Orders texts by their keys, equal keys by the texts' bytes.
+struct KeyOrder {
+  const std::vector<std::string_view>& texts;
+  bool operator()(const KeyRef& a, const KeyRef& b) const {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.head2 != b.head2) return a.head2 < b.head2;
+    if (a.size > 16 || b.size > 16) {
+      const std::string_view rest_a(a.key + std::min<uint32_t>(a.size, 16),
+                                    a.size - std::min<uint32_t>(a.size, 16));
+      const std::string_view rest_b(b.key + std::min<uint32_t>(b.size, 16),
+                                    b.size - std::min<uint32_t>(b.size, 16));
+      const int c = rest_a.compare(rest_b);
+      if (c != 0) return c < 0;
+    }
+    return texts[a.text] < texts[b.text];
+  }
+};
+
+// The texts "first" to "last" sorted by KeyOrder; their keys go to "keys".
+std::vector<KeyRef> SortTexts(const std::vector<std::string_view>& texts,
+                              size_t first, size_t last, ListCollator& collator,
+                              std::string& keys) {
+  std::vector<size_t> begin(last - first + 1);
+  for (size_t t = first; t < last; ++t) {
+    begin[t - first] = keys.size();
+    collator.AppendKey(texts[t], keys);
+  }
+  begin[last - first] = keys.size();
+  std::vector<KeyRef> refs(last - first);
+  for (size_t i = 0; i < refs.size(); ++i) {
+    const std::string_view key(keys.data() + begin[i], begin[i + 1] - begin[i]);
+    refs[i] = {KeyHead(key, 0), KeyHead(key, 8), key.data(),
+               uint32_t(key.size()), uint32_t(first + i)};
+  }
+  std::sort(refs.begin(), refs.end(), KeyOrder{texts});
+  return refs;
+}
+
+// The distinct texts of "texts", each once: "id" gets for every text the
+// number of its first occurrence in "distinct".
+void Deduplicate(const std::vector<std::string_view>& texts,
+                 std::vector<std::string_view>& distinct,
+                 std::vector<uint32_t>& id) {
+  size_t slots = 16;
+  while (slots < texts.size() * 2) slots *= 2;
+  // Open addressing; a slot holds the upper half of a text's hash and its
+  // number plus one, so that a probe mostly touches one cache line.
+  std::vector<uint64_t> table(slots, 0);
+  id.resize(texts.size());
+  const std::hash<std::string_view> hash;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const uint64_t h = hash(texts[i]);
+    const uint64_t tag = h & 0xffffffff00000000u;
+    size_t slot = h & (slots - 1);
+    for (;;) {
+      const uint64_t entry = table[slot];
+      if (entry == 0) {
+        table[slot] = tag | (distinct.size() + 1);
+        id[i] = uint32_t(distinct.size());
+        distinct.push_back(texts[i]);
+        break;
+      }
+      const uint32_t known = uint32_t(entry) - 1;
+      if ((entry & 0xffffffff00000000u) == tag && distinct[known] == texts[i]) {
+        id[i] = known;
+        break;
+      }
+      slot = (slot + 1) & (slots - 1);
+    }
+  }
+}
+
+// Ranks the distinct texts after the dates of the dated lines "which": the
+// same rank for the same bytes, ranks ascending in collation order with
+// bytes breaking ties.
+std::vector<uint32_t> RankTexts(const std::vector<std::string_view>& lines,
+                                const std::vector<LineDate>& dates,
+                                const std::vector<uint32_t>& which,
+                                ListCollator& collator) {
+  std::vector<std::string_view> line_texts(which.size());
+  for (size_t i = 0; i < which.size(); ++i) {
+    // The text from the comma after the day, which is in the line itself.
+    line_texts[i] = lines[which[i]].substr(dates[which[i]].rest - 1);
+  }
+  std::vector<std::string_view> texts;
+  std::vector<uint32_t> line_text;
+  Deduplicate(line_texts, texts, line_text);
+
+  // Keys take most of the time: with many texts, a second thread with a
+  // collator of its own takes half of them.
+  std::string keys;
+  std::vector<KeyRef> refs;
+  if (texts.size() < 8192) {
+    refs = SortTexts(texts, 0, texts.size(), collator, keys);
+  } else {
+    const size_t half = texts.size() / 2;
+    std::string other_keys;
+    std::vector<KeyRef> other_refs;
+    std::exception_ptr failure;
+    std::thread helper([&] {
+      try {
+        ListCollator other(collator.locale());
+        other_refs = SortTexts(texts, half, texts.size(), other, other_keys);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    std::vector<KeyRef> own_refs = SortTexts(texts, 0, half, collator, keys);
+    helper.join();
+    if (failure) std::rethrow_exception(failure);
+    refs.resize(texts.size());
+    std::merge(own_refs.begin(), own_refs.end(), other_refs.begin(),
+               other_refs.end(), refs.begin(), KeyOrder{texts});
+  }
+  std::vector<uint32_t> rank(texts.size());
+  for (size_t r = 0; r < refs.size(); ++r) rank[refs[r].text] = uint32_t(r);
+  for (uint32_t& t : line_text) t = rank[t];
+  return line_text;
+}
+
+// A stable counting sort of "items" by key(item) < buckets.
+template <typename Key>
+void CountingSort(std::vector<uint32_t>& items, size_t buckets, Key key) {
+  std::vector<uint32_t> start(buckets + 1, 0);
+  for (uint32_t item : items) ++start[key(item) + 1];
+  for (size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+  std::vector<uint32_t> sorted(items.size());
+  for (uint32_t item : items) sorted[start[key(item)]++] = item;
+  items = std::move(sorted);
+}
+
+}  // namespace
+
+uint16_t LineDate::Number() const {
+  return static_cast<uint16_t>((padded[0] - '0') * 1000 +
+                               (padded[1] - '0') * 100 +
+                               (padded[3] - '0') * 10 + (padded[4] - '0'));
+}
+
+LineDate LineDate::Of(std::string_view line) {
+  // The two padding rules decide the first six bytes of the padded line from
+  // the first six of the line: a "0" in front when character 2 is ",", then
+  // a "0" after character 3 when character 5 (counted after the first
+  // insertion) is ",".
+  const size_t n = line.size();
+  const char* s = line.data();
+  auto at = [&](size_t i) { return i < n ? s[i] : '\0'; };
+  LineDate date;
+  char* p = date.padded;
+  if (at(1) == ',') {
+    p[0] = '0';
+    p[1] = s[0];
+    p[2] = ',';
+    if (at(3) == ',') {  // "M,D,"
+      p[3] = '0';
+      p[4] = s[2];
+      date.rest = 4;
+    } else {  // "M,DD,"
+      p[3] = at(2);
+      p[4] = at(3);
+      if (at(4) != ',') return LineDate();
+      date.rest = 5;
+    }
+  } else if (at(4) == ',') {  // "MM,D,"
+    p[0] = s[0];
+    p[1] = s[1];
+    p[2] = s[2];
+    p[3] = '0';
+    p[4] = s[3];
+    date.rest = 5;
+  } else {  // "MM,DD,"
+    if (n < 6 || s[5] != ',') return LineDate();
+    std::memcpy(p, s, 5);
+    date.rest = 6;
+  }
+  p[5] = ',';
+  date.dated = IsDigit(p[0]) && IsDigit(p[1]) && p[2] == ',' && IsDigit(p[3]) &&
+               IsDigit(p[4]);
+  if (!date.dated) return LineDate();
+  return date;
+}
+
+void LineDate::AppendPadded(std::string_view line, std::string& out) const {
+  if (!dated) {
+    out += PadDateLine(std::string(line));
+    return;
+  }
+  out.append(padded, 6);
+  out.append(line.substr(rest));
+}
+
+void LineDate::AppendSorted(std::string_view line, std::string& out) const {
+  if (!dated) {
+    out += UnpadDateLine(PadDateLine(std::string(line)));
+    return;
+  }
+  if (padded[0] != '0') out += padded[0];
+  out += padded[1];
+  out += ',';
+  if (padded[3] != '0') out += padded[3];
+  out += padded[4];
+  out += ',';
+  out.append(line.substr(rest));
+}
+
+std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
+                                ListCollator& collator) {
+  std::vector<LineDate> dates;
+  return ListOrder(lines, collator, dates);
+}
+
+std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
+                                ListCollator& collator,
+                                std::vector<LineDate>& dates) {
+  dates.resize(lines.size());
+  std::vector<uint32_t> dated;
+  std::vector<uint32_t> irregular;
+  dated.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    dates[i] = LineDate::Of(lines[i]);
+    (dates[i].dated ? dated : irregular).push_back(uint32_t(i));
+  }
+  // Merging costs a few whole-line comparisons per irregular line; when
+  // they are many, whole-line keys for all lines are cheaper.
+  if (irregular.size() > lines.size() / 8 + 64) {
+    std::vector<uint32_t> all(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) all[i] = uint32_t(i);
+    SortByWholeKeys(lines, dates, all, collator);
+    return all;
+  }
+
+  // Two stable counting sorts: by text rank, then by month and day.
+  const std::vector<uint32_t> rank = RankTexts(lines, dates, dated, collator);
+  std::vector<uint32_t> text_rank(lines.size());
+  for (size_t i = 0; i < dated.size(); ++i) text_rank[dated[i]] = rank[i];
+  CountingSort(dated, dated.size(), [&](uint32_t i) { return text_rank[i]; });
+  CountingSort(dated, 10000, [&](uint32_t i) { return dates[i].Number(); });
+  if (irregular.empty()) return dated;
+
+  SortByWholeKeys(lines, dates, irregular, collator);
+  std::vector<uint32_t> order;
+  order.reserve(lines.size());
+  std::string a;
+  std::string b;
+  auto before = [&](uint32_t x, uint32_t y) {
+    a.clear();
+    b.clear();
+    dates[x].AppendPadded(lines[x], a);
+    dates[y].AppendPadded(lines[y], b);
+    return collator.Compare(a, b) < 0;
+  };
+  auto next = dated.begin();
+  for (uint32_t line : irregular) {
+    auto place = std::upper_bound(next, dated.end(), line, before);
+    order.insert(order.end(), next, place);
+    order.push_back(line);
+    next = place;
+  }
+  order.insert(order.end(), next, dated.end());
+  return order;
+}
+
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    ++i;
+    if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
+    start = i;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace velta

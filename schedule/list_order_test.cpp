@@ -1,0 +1,202 @@
+// The fast list order against the plain one it replaces: pad every line,
+// sort the whole padded lines by their collation keys, unpad.
+
+#include "schedule/list_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "schedule/cp932.h"
+#include "schedule/list_sort.h"
+
+namespace velta {
+namespace {
+
+LineList PlainSort(LineList lines, ListCollator& collator) {
+  for (std::string& line : lines) line = PadDateLine(line);
+  collator.Sort(lines);
+  for (std::string& line : lines) line = UnpadDateLine(line);
+  return lines;
+}
+
+// Lines of every shape the sort meets: member names in kanji, half-width
+// kana and Latin letters of either case, texts with marks whose weight
+// depends on the character before (ー, ゝ), one-digit and two-digit months
+// and days with or without stored zeros, and malformed lines.
+class LineMaker {
+ public:
+  explicit LineMaker(uint32_t seed) : random_(seed) {}
+
+  std::string Dated() {
+    static const char* const kNames[] = {"山田", "佐藤",   "ﾀﾅｶ", "ﾀﾞﾝ", "Abe",
+                                         "abe",  "ABE",    "ito", "Ito", "林",
+                                         "ｰｱ",   "Ａｂｅ", "",    "0"};
+    static const char* const kTexts[] = {
+        "出張（大阪）", "ー", "ーあ", "アー", "ゝ", "年休", "",
+        " 10:00～",     ",",  "0",    "a",    "A",  "ｶﾞ",   "カ"};
+    std::string line = Pick({"", "0", "00"}) + Number(1, 12) + "," +
+                       Pick({"", "", "0"}) + Number(1, 31) + "," +
+                       Pick(kNames) + Pick(kTexts);
+    if (numbered_) line += Number(0, 99999);
+    return converter_.FromUtf8(line);
+  }
+
+  std::string Malformed() {
+    return converter_.FromUtf8(
+        Pick({"", "abc", "0", ",", ",,", "1,", "0,5", "12", "x,1,2", "1,2",
+              "13,40,x", "0,0,x", "a0b0c", "2000,2,1,2,2,成", "５,３,全角",
+              "1,5", "10,1", "ー,1,x", "99,99,"}));
+  }
+
+  LineList List(size_t count, int malformed_percent) {
+    LineList lines;
+    for (size_t i = 0; i < count; ++i) {
+      const bool bad = std::uniform_int_distribution<int>(1, 100)(random_) <=
+                       malformed_percent;
+      lines.push_back(bad ? Malformed() : Dated());
+    }
+    return lines;
+  }
+
+  std::mt19937& random() { return random_; }
+  // Texts with a number, so that a list holds many distinct texts.
+  void set_numbered(bool numbered) { numbered_ = numbered; }
+
+ private:
+  template <typename Table>
+  std::string Pick(const Table& table) {
+    const auto size = std::size(table);
+    return *(std::begin(table) +
+             std::uniform_int_distribution<size_t>(0, size - 1)(random_));
+  }
+  std::string Pick(std::initializer_list<const char*> table) {
+    return *(table.begin() + std::uniform_int_distribution<size_t>(
+                                 0, table.size() - 1)(random_));
+  }
+  std::string Number(int low, int high) {
+    return std::to_string(
+        std::uniform_int_distribution<int>(low, high)(random_));
+  }
+
+  std::mt19937 random_;
+  Cp932Converter converter_;
+  bool numbered_ = false;
+};
+
+class ListOrderTest : public testing::TestWithParam<const char*> {};
+
+// Shuffled, already sorted and nearly sorted lists, with no, few and many
+// malformed lines (many switch to whole-line keys).
+TEST_P(ListOrderTest, SortsExactlyAsThePlainSort) {
+  ListCollator collator(GetParam());
+  LineMaker maker(7);
+  for (int malformed : {0, 2, 40}) {
+    for (size_t count : {size_t(0), size_t(1), size_t(50), size_t(3000)}) {
+      const LineList shuffled = maker.List(count, malformed);
+      const LineList expected = PlainSort(shuffled, collator);
+      ASSERT_EQ(SortListLines(shuffled, collator), expected)
+          << "malformed " << malformed << "% count " << count;
+      ASSERT_EQ(SortListLines(expected, collator),
+                PlainSort(expected, collator));
+      LineList appended = expected;
+      appended.push_back(maker.Dated());
+      ASSERT_EQ(SortListLines(appended, collator),
+                PlainSort(appended, collator));
+
+      LineList padded = shuffled;
+      for (std::string& line : padded) line = PadDateLine(line);
+      collator.Sort(padded);
+      ASSERT_EQ(PadDateLines(shuffled, collator), padded);
+    }
+  }
+}
+
+// Enough distinct texts that their keys are made by two threads.
+TEST_P(ListOrderTest, SortsManyDistinctTextsExactlyAsThePlainSort) {
+  ListCollator collator(GetParam());
+  LineMaker maker(5);
+  maker.set_numbered(true);
+  const LineList lines = maker.List(30000, 1);
+  EXPECT_EQ(SortListLines(lines, collator), PlainSort(lines, collator));
+}
+
+TEST_P(ListOrderTest, SortsAFileTextExactlyAsTheLines) {
+  ListCollator collator(GetParam());
+  LineMaker maker(11);
+  const LineList lines = maker.List(500, 3);
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i] + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n");
+  }
+  EXPECT_EQ(SortListText(text, collator),
+            JoinLines(PlainSort(SplitLines(text), collator)));
+  // Lone line ends everywhere and none after the last line: the result is
+  // longest compared with the text.
+  EXPECT_EQ(SortListText("2,1,b\n01,1,a\r3,1,c", collator),
+            "1,1,a\r\n2,1,b\r\n3,1,c\r\n");
+  EXPECT_EQ(SortListText("a\nb", collator), "a\r\nb\r\n");
+  EXPECT_EQ(SortListText("", collator), "");
+}
+
+// A merge of a few lines into a sorted list gives what sorting everything
+// gives, also when the list holds lines that a second sort changes.
+TEST_P(ListOrderTest, MergeEqualsAFullSort) {
+  ListCollator collator(GetParam());
+  LineMaker maker(23);
+  for (int round = 0; round < 60; ++round) {
+    const int malformed = round % 3 == 0 ? 5 : 0;
+    const size_t count =
+        std::uniform_int_distribution<size_t>(0, 400)(maker.random());
+    const LineList sorted =
+        SortListLines(maker.List(count, malformed), collator);
+    const LineList added = maker.List(
+        std::uniform_int_distribution<size_t>(0, 5)(maker.random()), malformed);
+    LineList all = sorted;
+    all.insert(all.end(), added.begin(), added.end());
+    ASSERT_EQ(MergeIntoSorted(sorted, added, collator),
+              SortListLines(all, collator))
+        << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Collations, ListOrderTest,
+                         testing::Values("ja_JP", ""), [](const auto& info) {
+                           return std::string(info.param).empty()
+                                      ? std::string("root")
+                                      : std::string(info.param);
+                         });
+
+TEST(LineDateTest, ReadsThePaddedPrefix) {
+  struct Case {
+    const char* line;
+    bool dated;
+    const char* padded;
+    const char* sorted;
+  };
+  const Case kCases[] = {
+      {"5,3,x", true, "05,03,x", "5,3,x"},
+      {"05,03,x", true, "05,03,x", "5,3,x"},
+      {"5,03,x", true, "05,03,x", "5,3,x"},
+      {"12,31,", true, "12,31,", "12,31,"},
+      {"10,1,x", true, "10,01,x", "10,1,x"},
+      {"0,0,x", true, "00,00,x", "0,0,x"},
+      {"1,5", false, "01,5", "1,5"},
+      {"a0b0c", false, "a0b0c", "a0bc"},
+      {"", false, "", ""},
+  };
+  for (const Case& c : kCases) {
+    const LineDate date = LineDate::Of(c.line);
+    EXPECT_EQ(date.dated, c.dated) << c.line;
+    std::string padded;
+    std::string sorted;
+    date.AppendPadded(c.line, padded);
+    date.AppendSorted(c.line, sorted);
+    EXPECT_EQ(padded, c.padded) << c.line;
+    EXPECT_EQ(sorted, c.sorted) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace velta

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Side-by-side measures against what an administrator would compare velta
+# with, in one run on the same generated files, ending with a table of
+# ratios. Usage: bench_compare.sh BUILD_DIR [RUNS]
+set -euo pipefail
+build=${1:?build directory}
+runs=${2:-7}
+work=$(mktemp -d "${TMPDIR:-/tmp}/velta-compare-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export LANG=ja_JP.UTF-8
+
+# Median wall time in ms of a command, run $runs times, each after a
+# preparation that is not timed.
+median_ms() {
+  local prepare=$1 command=$2 times=()
+  for ((i = 0; i < runs; i++)); do
+    eval "$prepare"
+    local start end
+    start=$(date +%s%N)
+    eval "$command" >/dev/null
+    end=$(date +%s%N)
+    times+=($(((end - start) / 1000)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n |
+    awk '{a[NR] = $1} END {printf "%.1f", a[int((NR + 1) / 2)] / 1000}'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+# Lists: 100,000 realistic lines shuffled, and sorted with one line added.
+"$build/bench/make_list_file" 100000 "$work/shuffled.lst"
+cp "$work/shuffled.lst" "$work/sorted1.lst"
+"$build/tools/veltactl" sort "$work/sorted1.lst"
+printf '3,5,\x8e\x52\x93\x63\x8f\x6f\x92\xa3\r\n' >>"$work/sorted1.lst"
+gnu="LC_ALL=C sort -t, -k1,1n -k2,2n -o '$work/w.lst' '$work/w.lst'"
+velta="'$build/tools/veltactl' sort '$work/w.lst'"
+declare -A ms
+for input in shuffled sorted1; do
+  ms[velta_$input]=$(median_ms "cp '$work/$input.lst' '$work/w.lst'" "$velta")
+  ms[gnu_$input]=$(median_ms "cp '$work/$input.lst' '$work/w.lst'" "$gnu")
+done
+
+# Publishing 10,000 lines to 100 clients against a bare poll-loop fan-out.
+bench_ms() {  # program filter
+  "$build/bench/$1" --benchmark_filter="$2" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, '/_median"?,/ {printf "%.1f", $3}'
+}
+ms[publish]=$(bench_ms server_bench 'BM_NoticeToLastPeer/100/10000/')
+ms[fanout]=$(bench_ms fanout_bench 'BM_BareFanOut/100/10000/')
+
+# Cold start to first paint against an empty QMainWindow, and memory.
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$work/c10k" "$work/c100k"
+"$build/bench/make_list_file" 10000 "$work/c10k/velta.lst"
+cp "$work/shuffled.lst" "$work/c100k/velta.lst"
+for f in c10k c100k; do : >"$work/$f/user.dat"; : >"$work/$f/addr.dat"; done
+ms[empty]=$(median_ms : "'$build/bench/first_paint' empty")
+ms[start_10k]=$(median_ms : "'$build/bench/first_paint' velta '$work/c10k'")
+ms[start_100k]=$(median_ms : "'$build/bench/first_paint' velta '$work/c100k'")
+mem_empty=$("$build/bench/first_paint" empty | awk '/VmHWM/ {print int($2 / 1024)}')
+mem_100k=$("$build/bench/first_paint" velta "$work/c100k" |
+  awk '/VmHWM/ {print int($2 / 1024)}')
+
+echo
+echo "| Measure (median of $runs) | velta | Reference | Ratio |"
+echo "|---|---|---|---|"
+echo "| sort 100k, shuffled | ${ms[velta_shuffled]} ms | GNU sort ${ms[gnu_shuffled]} ms | $(ratio "${ms[velta_shuffled]}" "${ms[gnu_shuffled]}") |"
+echo "| sort 100k, sorted + 1 line | ${ms[velta_sorted1]} ms | GNU sort ${ms[gnu_sorted1]} ms | $(ratio "${ms[velta_sorted1]}" "${ms[gnu_sorted1]}") |"
+echo "| publish 10k lines to 100 clients | ${ms[publish]} ms | bare fan-out ${ms[fanout]} ms | $(ratio "${ms[publish]}" "${ms[fanout]}") |"
+echo "| cold start to first paint, 10k | ${ms[start_10k]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[start_10k]}" "${ms[empty]}") |"
+echo "| cold start to first paint, 100k | ${ms[start_100k]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[start_100k]}" "${ms[empty]}") |"
+echo "| peak memory at first paint, 100k | ${mem_100k} MB | empty QMainWindow ${mem_empty} MB | $(ratio "$mem_100k" "$mem_empty") |"

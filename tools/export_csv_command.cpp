@@ -1,0 +1,110 @@
+// veltactl export-csv [--month N] [--utf8] [--output OUT] FILE: the list as a
+// CSV table for spreadsheets (date, member, text), the same table as the
+// client's "CSVに書き出し". Member names come from "user.dat" beside FILE.
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <exception>
+#include <filesystem>
+#include <optional>
+
+#include "schedule/atomic_file.h"
+#include "schedule/file_names.h"
+#include "schedule/line_list.h"
+#include "schedule/list_csv.h"
+#include "tools/tool_command.h"
+
+namespace velta {
+namespace {
+
+constexpr char kUsage[] =
+    "使い方: veltactl export-csv [--month N] [--utf8] [--output OUT] FILE\n";
+constexpr char kDescription[] =
+    "予定リストファイルを CSV（日付,名前,予定）で書き出します。"
+    "名前は同じフォルダの user.dat から求めます。"
+    "既定は Shift-JIS・CR LF で標準出力へ書きます。";
+
+std::filesystem::path PathOf(const QString& text) {
+  return std::filesystem::path(QFile::encodeName(text).toStdString());
+}
+
+int RunExportCsv(const QStringList& arguments, ToolStreams& io) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QString::fromUtf8(kDescription));
+  parser.addPositionalArgument("FILE", "対象の予定リストファイル");
+  const QCommandLineOption help({"h", "help"}, "この説明を表示します。");
+  const QCommandLineOption month(
+      "month", "この月 (1～12) の予定だけを書き出します。", "N");
+  const QCommandLineOption utf8(
+      "utf8", "Shift-JIS ではなく BOM 付きの UTF-8 で書き出します。");
+  const QCommandLineOption output(
+      {"o", "output"}, "標準出力ではなくこのファイルへ書き出します。", "OUT");
+  parser.addOptions({help, month, utf8, output});
+  if (!parser.parse(QStringList{"veltactl"} + arguments)) {
+    io.err << "veltactl export-csv: " << parser.errorText().toStdString()
+           << "\n"
+           << kUsage;
+    return 1;
+  }
+  if (parser.isSet(help)) {
+    io.out << kUsage << "\n"
+           << kDescription << "\n\n"
+           << "  --month N          この月 (1～12) の予定だけを書き出します\n"
+           << "  --utf8             BOM 付きの UTF-8 で書き出します\n"
+           << "  -o, --output OUT   標準出力ではなく OUT へ書き出します\n";
+    return 0;
+  }
+  const QStringList files = parser.positionalArguments();
+  if (files.size() != 1) {
+    io.err << "veltactl export-csv: "
+           << (files.empty() ? "ファイルを指定してください。\n"
+                             : "ファイルは一つだけ指定してください。\n")
+           << kUsage;
+    return 1;
+  }
+  std::optional<int> only_month;
+  if (parser.isSet(month)) {
+    bool ok = false;
+    const int value = parser.value(month).toInt(&ok);
+    if (!ok || value < 1 || value > 12) {
+      io.err << "veltactl export-csv: 月は 1 から 12 で指定してください: "
+             << parser.value(month).toStdString() << "\n";
+      return 1;
+    }
+    only_month = value;
+  }
+  const std::filesystem::path file = PathOf(files[0]);
+  try {
+    const LineList lines = LoadLines(file);
+    // Without "user.dat" every entry is written with an empty name.
+    const std::filesystem::path folder = file.parent_path().empty()
+                                             ? std::filesystem::path(".")
+                                             : file.parent_path();
+    LineList names;
+    if (std::filesystem::exists(folder / kUserFileName)) {
+      names = LoadLines(folder / kUserFileName);
+    }
+    const CsvExport csv = ExportListCsv(
+        lines, names, only_month,
+        parser.isSet(utf8) ? CsvEncoding::kUtf8Bom : CsvEncoding::kShiftJis);
+    if (parser.isSet(output)) {
+      ReplaceFile(PathOf(parser.value(output)), csv.bytes);
+    } else {
+      io.out << csv.bytes;
+    }
+    if (csv.skipped > 0) {
+      io.err << "veltactl export-csv: 日付が月・日の形でない " << csv.skipped
+             << " 行は含めていません。\n";
+    }
+  } catch (const std::exception& error) {
+    io.err << "veltactl export-csv: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+const ToolCommandRegistration kExportCsv(
+    {"export-csv", "予定リストを CSV で書き出します", &RunExportCsv});
+
+}  // namespace
+}  // namespace velta

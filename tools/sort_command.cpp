@@ -1,0 +1,34 @@
+// veltactl sort FILE: the maintenance menu's list sort on any list file.
+
+#include <exception>
+
+#include "schedule/list_sort.h"
+#include "tools/tool_command.h"
+
+namespace velta {
+namespace {
+
+constexpr char kDescription[] =
+    "予定リストファイルを月・日・名前と予定の順に並べ替え、"
+    "その場で置き換えます（メニューの「ファイルソート」と同じ結果）。";
+
+int RunSort(const QStringList& arguments, ToolStreams& io) {
+  int status = 0;
+  const auto file =
+      OneFileArgument("sort", kDescription, arguments, io, status);
+  if (!file) return status;
+  try {
+    SortListFile(*file);
+  } catch (const std::exception& error) {
+    io.err << "veltactl sort: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+const ToolCommandRegistration kSort({"sort",
+                                     "予定リストファイルを日付順に並べ替えます",
+                                     &RunSort});
+
+}  // namespace
+}  // namespace velta
