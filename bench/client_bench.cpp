@@ -12,12 +12,12 @@
 #include "calendar/daily_calendar.h"
 #include "calendar/monthly_calendar.h"
 #include "calendar/weekly_calendar.h"
-#include "client/calendar_schedule_views.h"
-#include "client/main_window_logic.h"
-#include "client/main_window_shell.h"
-#include "client/memory_settings_store.h"
-#include "client/schedule_reloader.h"
-#include "client/server_connection.h"
+#include "client/common/calendar_schedule_views.h"
+#include "client/main_window/main_window_logic.h"
+#include "client/common/main_window_shell.h"
+#include "client/settings/memory_settings_store.h"
+#include "client/common/schedule_reloader.h"
+#include "client/common/server_connection.h"
 #include "schedule/line_list.h"
 
 namespace velta {

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "client/entry_input_logic.h"
-#include "client/main_window_fakes.h"
+#include "client/entry/entry_input_logic.h"
+#include "client/common/main_window_fakes.h"
 #include "net/poll_event_loop.h"
 #include "schedule/cp932.h"
 #include "schedule/line_list.h"

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "client/client_program.h"
-#include "client/main_window.h"
-#include "client/memory_settings_store.h"
+#include "client/app/client_program.h"
+#include "client/main_window/main_window.h"
+#include "client/settings/memory_settings_store.h"
 #include "desktop/fake_platform_ui.h"
 
 namespace {

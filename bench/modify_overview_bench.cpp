@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "client/modify_dialog_logic.h"
-#include "client/month_overview_dialog.h"
+#include "client/modify/modify_dialog_logic.h"
+#include "client/overview/month_overview_dialog.h"
 #include "desktop/fake_platform_ui.h"
 #include "schedule/line_list.h"
 

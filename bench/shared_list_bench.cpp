@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/realistic_list.h"
-#include "client/calendar_schedule_views.h"
-#include "client/schedule_reloader.h"
+#include "client/common/calendar_schedule_views.h"
+#include "client/common/schedule_reloader.h"
 #include "schedule/line_list.h"
 
 namespace velta {

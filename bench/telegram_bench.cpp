@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "client/telegram_listener.h"
-#include "client/telegram_sender.h"
+#include "client/telegram/telegram_listener.h"
+#include "client/telegram/telegram_sender.h"
 #include "net/poll_event_loop.h"
 
 namespace velta {

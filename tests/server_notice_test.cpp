@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "client/client_program.h"
-#include "client/main_window.h"
-#include "client/main_window_texts.h"
-#include "client/memory_settings_store.h"
-#include "client/telegram_form.h"
-#include "client/window_test_support.h"
+#include "client/app/client_program.h"
+#include "client/main_window/main_window.h"
+#include "client/common/main_window_texts.h"
+#include "client/settings/memory_settings_store.h"
+#include "client/telegram/telegram_form.h"
+#include "client/common/window_test_support.h"
 #include "desktop/fake_platform_ui.h"
 #include "desktop/qt_event_loop.h"
 #include "schedule/test_support.h"

@@ -1,4 +1,4 @@
-// velta_test_client: the client program, started as client/main.cpp starts
+// velta_test_client: the client program, started as client/app/main.cpp starts
 // it, with a line remote control on standard input for the system tests.
 //
 //   velta_test_client [--dir PATH] [--telegram-port PORT]
@@ -65,18 +65,18 @@
 #include <string>
 #include <vector>
 
-#include "client/client_program.h"
-#include "client/entry_input_dialog.h"
-#include "client/field_text.h"
-#include "client/ini_settings_store.h"
-#include "client/list_maintenance_commands.h"
-#include "client/main_window.h"
-#include "client/main_window_texts.h"
-#include "client/modify_dialog.h"
-#include "client/month_deletion_dialog.h"
-#include "client/telegram_form.h"
-#include "client/user_directory_dialog.h"
-#include "client/window_test_support.h"
+#include "client/app/client_program.h"
+#include "client/entry/entry_input_dialog.h"
+#include "client/common/field_text.h"
+#include "client/settings/ini_settings_store.h"
+#include "client/maintenance/list_maintenance_commands.h"
+#include "client/main_window/main_window.h"
+#include "client/common/main_window_texts.h"
+#include "client/modify/modify_dialog.h"
+#include "client/maintenance/month_deletion_dialog.h"
+#include "client/telegram/telegram_form.h"
+#include "client/members/user_directory_dialog.h"
+#include "client/common/window_test_support.h"
 #include "desktop/fake_platform_ui.h"
 #include "desktop/font_substitution.h"
 

@@ -1,0 +1,186 @@
+#include "client/app/client_program.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QNetworkInformation>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "client/help/about_box.h"
+#include "client/notes/detail_note_dialog.h"
+#include "client/entry/entry_input_dialog.h"
+#include "client/help/help_window.h"
+#include "client/main_window/main_window.h"
+#include "client/modify/modify_dialog.h"
+#include "client/maintenance/month_deletion_dialog.h"
+#include "client/overview/month_overview_dialog.h"
+#include "client/reading/reading_tools.h"
+#include "client/settings/settings_dialog.h"
+#include "client/telegram/telegram_form.h"
+#include "client/members/user_directory_dialog.h"
+#include "desktop/tray_show_command.h"
+
+namespace velta {
+
+ClientProgram::ClientProgram(const ClientOptions& options)
+    : options_(options) {}
+
+ClientProgram::~ClientProgram() {
+  // The tray and the guard refer to the main window; they go first.
+  single_instance_.reset();
+  tray_.reset();
+  tray_menu_.reset();
+  help_.reset();
+  form1_.reset();
+}
+
+bool ClientProgram::Start() {
+  PlatformUi& ui = *options_.ui;
+  form1_ =
+      std::make_unique<TForm1>(options_.folder, *options_.store, ui, loop_);
+
+  if (options_.single_instance) {
+    single_instance_ = std::make_unique<TSingleInstance>();
+    single_instance_->SetUniqueName(kSingleInstanceName);
+    single_instance_->SetDupInstAction(diActivateFirst);
+    single_instance_->SetMainWindow(form1_.get());
+    if (!single_instance_->Check()) return false;
+  }
+
+  // The remaining windows in their order; each binds its TForm1 hook.
+  form2_ = new TForm2(form1_->Views(), form1_->Reloader(), form1_->Settings(),
+                      loop_, options_.folder, ui, form1_.get());
+  form2_->Logic().SendChange = [this](const ListChange& change,
+                                      const LineList& before) {
+    form1_->SendChange(change, before);
+  };
+  form1_->SetEntryDialogOpener(
+      [this](int month, int day) { form2_->OpenForDay(month, day); });
+  form3_ = new TForm3(options_.folder, ui, form1_.get());
+  about_ = new TOKBottomDlg(form1_.get());
+  form4_ = new TForm4(options_.folder, ui, form1_.get());
+  form5_ = new TForm5(options_.folder, ui, form1_.get());
+  form6_ = new TForm6(options_.folder, ui, form1_.get());
+  BindModifyDialog();
+  BindMonthOverview();
+  {
+    // The day menu, Enter on a day, note marks, search, printing and CSV.
+    TForm1* main = form1_.get();
+    auto* tools = new ReadingTools(*main, ui, options_.folder);
+    tools->OpenEntry = [this](int month, int day) {
+      form2_->OpenForDay(month, day);
+    };
+    tools->OpenModify = [this, main] {
+      const TWeeklyCalendar& week = main->WeekStrip();
+      form3_->OpenForDay(week.Month(), week.Day());
+    };
+    tools->OpenNote = [this](int year, int month, int day) {
+      form6_->OpenForDate(year, month, day);
+    };
+    tools->Install(form5_);
+  }
+  form9_ = new TForm9(form1_->Maintenance(), ui, form1_.get());
+  TelegramFormOptions telegram_options;
+  telegram_options.listen_port = options_.telegram_port;
+  TForm1* form1 = form1_.get();
+  form8_ = new TForm8(
+      form1->Settings(), options_.folder, loop_, ui,
+      [form1](const QString& text) {
+        form1->SetStatusText(0, text.toStdString());
+      },
+      form1, telegram_options);
+  form1->SetTelegramOpener([this] { form8_->exec(); });
+  if (!form8_->ListenerError().isEmpty()) {
+    // Field 0 is rewritten by the connection; this note stays beside it.
+    auto* note = new QLabel(form8_->ListenerError(), form1);
+    note->setObjectName("TelegramListenerNote");
+    form1->statusBar()->addPermanentWidget(note);
+  }
+  // A network that comes back is tried at once, not after the delay.
+  if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+    QObject::connect(
+        QNetworkInformation::instance(),
+        &QNetworkInformation::reachabilityChanged, form1,
+        [form1](QNetworkInformation::Reachability reachability) {
+          if (reachability == QNetworkInformation::Reachability::Online ||
+              reachability == QNetworkInformation::Reachability::Site ||
+              reachability == QNetworkInformation::Reachability::Local) {
+            form1->RetryConnectionNow();
+          }
+        });
+  }
+  form10_ = new TForm10(form1_->Settings(), *options_.store, ui, form1_.get());
+  help_ = std::make_unique<HelpWindow>();
+
+  MainWindowDialogs dialogs;
+  dialogs.about = about_;
+  dialogs.user_directory = form4_;
+  dialogs.month_deletion = form9_;
+  dialogs.settings = form10_;
+  dialogs.help = help_.get();
+  form1_->SetDialogs(dialogs);
+
+  tray_menu_ = std::make_unique<QMenu>();
+  QAction* exit = tray_menu_->addAction(QString::fromUtf8(kTrayExitCaption));
+  QObject::connect(exit, &QAction::triggered, form1_.get(),
+                   [this] { form1_->close(); });
+  if (options_.tray_icon) {
+    tray_ = std::make_unique<TIconTray>();
+    tray_->SetRBtnPopupMenu(tray_menu_.get());
+    AddTrayShowCommand(*tray_, tray_menu_.get(),
+                       [this] { form1_->RestoreFromTray(); });
+    // A shell that refuses the icon is reported; the window stays usable
+    // (put away, it is minimised instead).
+    form1_->Guard([this] {
+      tray_->SetHint(QString::fromUtf8(kTrayHint));
+      tray_->SetIcon(QApplication::windowIcon());
+      tray_->Loaded(form1_.get());
+    });
+  }
+
+  form1_->show();
+  // The first activation runs even where nothing activates the window (no
+  // window manager, or a focus-stealing guard): it opens the connection.
+  QTimer::singleShot(0, form1, [form1] {
+    if (!form1->isActiveWindow() && !form1->WindowClosing()) {
+      form1->Activated();
+    }
+  });
+  return true;
+}
+
+void ClientProgram::BindModifyDialog() {
+  TForm1* form1 = form1_.get();
+  TForm3* form3 = form3_;
+  form3->OnReloadWeekStrip = [form1] { form1->Reloader().ReloadWeekStrip(); };
+  form3->OnSendChange = [form1](const ListChange& change,
+                                const LineList& before) {
+    form1->SendChange(change, before);
+  };
+  form1->SetModifyDialogOpener([form1, form3] {
+    if (form1->WindowClosing()) return;
+    const TWeeklyCalendar& week = form1->WeekStrip();
+    form3->OpenForDay(week.Month(), week.Day());
+  });
+  form1->AddBroadcastListener(
+      [form3](const LineList& lines) { form3->ReplaceFullList(lines); });
+}
+
+void ClientProgram::BindMonthOverview() {
+  TForm1* form1 = form1_.get();
+  TForm5* form5 = form5_;
+  TForm6* form6 = form6_;
+  form5->SetHolidayLaw(form1->HolidayLaw());
+  form1->AddHolidayLawListener(
+      [form5](THolidayLaw law) { form5->SetHolidayLaw(law); });
+  form1->AddBroadcastListener(
+      [form5](const LineList& lines) { form5->CopyList(lines); });
+  form5->OnOpenNote = [form6](int year, int month, int day) {
+    form6->OpenForDate(year, month, day);
+  };
+  form1->SetMonthOverviewOpener([form1, form5] {
+    if (!form1->WindowClosing()) form5->exec();
+  });
+}
+
+}  // namespace velta

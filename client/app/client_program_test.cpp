@@ -1,0 +1,94 @@
+#include "client/app/client_program.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QSpinBox>
+
+#include "client/help/about_box.h"
+#include "client/entry/entry_input_dialog.h"
+#include "client/main_window/main_window.h"
+#include "client/settings/memory_settings_store.h"
+#include "client/maintenance/month_deletion_dialog.h"
+#include "client/settings/settings_dialog.h"
+#include "client/telegram/telegram_form.h"
+#include "client/members/user_directory_dialog.h"
+#include "desktop/fake_platform_ui.h"
+#include "net/testing/net_test_support.h"
+#include "schedule/test_support.h"
+
+namespace velta {
+namespace {
+
+using testing::ListenLoopback;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
+  TempFolder folder;
+  WriteBytes(folder / "velta.lst", "10,3,x\r\n");
+  WriteBytes(folder / "user.dat", "");
+  WriteBytes(folder / "addr.dat", "");
+  MemorySettingsStore store;
+  FakePlatformUi ui;
+  ClientOptions options;
+  options.folder = folder.path();
+  options.store = &store;
+  options.ui = &ui;
+  options.single_instance = false;
+  options.tray_icon = false;
+  options.telegram_port = "0";  // any free port
+  ClientProgram program(options);
+  ASSERT_TRUE(program.Start());
+
+  TForm1* form1 = program.MainWindow();
+  ASSERT_NE(form1, nullptr);
+  EXPECT_TRUE(form1->isVisible());
+  EXPECT_EQ(form1->MonthView().SpecialDayList(), LineList{"10,3,x"});
+  ASSERT_NE(program.EntryInput(), nullptr);
+  EXPECT_EQ(program.EntryInput()->windowTitle(), "入力画面");
+  ASSERT_NE(program.AboutBox(), nullptr);
+  ASSERT_NE(program.UserDirectory(), nullptr);
+  ASSERT_NE(program.DetailNotes(), nullptr);
+  ASSERT_NE(program.SettingsDialog(), nullptr);
+  EXPECT_EQ(program.SettingsDialog()->windowTitle(), "環境設定");
+  ASSERT_NE(program.Help(), nullptr);
+  ASSERT_NE(program.Telegrams(), nullptr);
+  EXPECT_TRUE(program.Telegrams()->ListenerError().isEmpty());
+  // The month deletion window presets from the main window's week strip.
+  TForm9* form9 = program.MonthDeletion();
+  ASSERT_NE(form9, nullptr);
+  form1->MonthView().SetDate(2026, 10, 5);
+  EXPECT_EQ(form9->week_strip_month(), 10);
+  EXPECT_TRUE(ui.Texts().empty());
+}
+
+TEST(ClientProgramTest, ATelegramPortInUseIsNotedInTheStatusBar) {
+  TempFolder folder;
+  WriteBytes(folder / "velta.lst", "");
+  WriteBytes(folder / "user.dat", "");
+  WriteBytes(folder / "addr.dat", "");
+  int port = 0;
+  const int taken = ListenLoopback(&port);
+  MemorySettingsStore store;
+  FakePlatformUi ui;
+  ClientOptions options;
+  options.folder = folder.path();
+  options.store = &store;
+  options.ui = &ui;
+  options.single_instance = false;
+  options.tray_icon = false;
+  options.telegram_port = std::to_string(port);
+  ClientProgram program(options);
+  ASSERT_TRUE(program.Start());
+  const auto* note =
+      program.MainWindow()->findChild<QLabel*>("TelegramListenerNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->text().contains(QString::number(port)));
+  EXPECT_EQ(note->text(), program.Telegrams()->ListenerError());
+  ::close(taken);
+}
+
+}  // namespace
+}  // namespace velta

@@ -1,0 +1,98 @@
+#include "client/common/schedule_reloader.h"
+
+#include <utility>
+
+#include "schedule/file_names.h"
+
+namespace velta {
+
+using enum ScheduleView;
+
+ScheduleReloader::ScheduleReloader(ScheduleViews& views,
+                                   std::filesystem::path folder,
+                                   FileSystem& file_system)
+    : views_(views), folder_(std::move(folder)), file_system_(file_system) {}
+
+std::filesystem::path ScheduleReloader::ListPath() const {
+  return folder_ / kListFileName;
+}
+
+std::filesystem::path ScheduleReloader::ProposedListPath() const {
+  return folder_ / kProposedListFileName;
+}
+
+SharedDayList ScheduleReloader::LoadList() {
+  std::string text;
+  try {
+    text = file_system_.ReadFile(ListPath());
+  } catch (...) {
+    load_failed_ = true;
+    throw;
+  }
+  load_failed_ = false;
+  if (!loaded_list_ || text != loaded_text_) {
+    loaded_list_ = MakeSharedDayList(SplitLines(text));
+    loaded_text_ = std::move(text);
+  }
+  Report(loaded_list_->lines());
+  return loaded_list_;
+}
+
+void ScheduleReloader::Report(const LineList& lines) {
+  if (const auto message = report_.Check(lines); message && OnMalformedLines) {
+    OnMalformedLines(*message);
+  }
+}
+
+void ScheduleReloader::WindowCreated() {
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kWeek, lines);
+  views_.SetHolidayList(kWeek, views_.HolidayList(kMonth));
+  views_.GoToday(kMonth);
+}
+
+void ScheduleReloader::Connected() {
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kWeek, lines);
+  views_.SetSharedSpecialDayList(kDay, lines);
+  views_.SetHolidayList(kDay, views_.HolidayList(kMonth));
+  views_.SetHolidayList(kWeek, views_.HolidayList(kMonth));
+}
+
+void ScheduleReloader::BroadcastReceived() {
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kWeek, lines);
+  views_.SetSharedSpecialDayList(kDay, lines);
+  if (OnListCopied) OnListCopied(lines->lines());
+}
+
+void ScheduleReloader::TrayRestored() {
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kWeek, lines);
+  views_.SetSharedSpecialDayList(kDay, lines);
+}
+
+void ScheduleReloader::MaintenanceDone() {
+  const SharedDayList lines = LoadList();
+  views_.SetSharedSpecialDayList(kWeek, lines);
+  views_.SetSharedSpecialDayList(kMonth, lines);
+  views_.SetSharedSpecialDayList(kDay, lines);
+}
+
+void ScheduleReloader::ReloadWeekStrip() {
+  views_.SetSharedSpecialDayList(kWeek, LoadList());
+}
+
+void ScheduleReloader::ShowOpenedLines(const LineList& lines) {
+  Report(lines);
+  const SharedDayList shared = MakeSharedDayList(lines);
+  views_.SetSharedSpecialDayList(kDay, shared);
+  views_.SetSharedSpecialDayList(kWeek, shared);
+  views_.SetSharedSpecialDayList(kMonth, shared);
+}
+
+}  // namespace velta
