@@ -119,6 +119,19 @@ void TCustomCalendarEx::MouseDown(int32_t, int32_t) {}
 
 bool TCustomCalendarEx::KeyDown(TCalKey) { return false; }
 
+bool TCustomCalendarEx::StepDayKey(TCalKey key) {
+  switch (key) {
+    case TCalKey::kUp:
+      PrevDay();
+      return true;
+    case TCalKey::kDown:
+      NextDay();
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool TCustomCalendarEx::MouseWheel(int32_t) { return false; }
 
 std::optional<int32_t> TCustomCalendarEx::DayAt(int32_t, int32_t) const {

@@ -173,6 +173,9 @@ class TCustomCalendarEx {
   virtual void MouseDown(int32_t x, int32_t y);
   // Returns whether the view handles `key`.
   virtual bool KeyDown(TCalKey key);
+  // Up and Down move one day back and forward, as the day view and the week
+  // strip both do; returns whether `key` was one of them.
+  bool StepDayKey(TCalKey key);
   // A turn of the mouse wheel by `steps` notches (positive away from the
   // user); returns whether the view used it.
   virtual bool MouseWheel(int32_t steps);

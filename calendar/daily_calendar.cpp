@@ -30,18 +30,7 @@ std::string TDailyCalendar::Title() const {
          WeekdayNames()[JuliusWeekday(JuliusDay()) - 1] + ")";
 }
 
-bool TDailyCalendar::KeyDown(TCalKey key) {
-  switch (key) {
-    case TCalKey::kUp:
-      PrevDay();
-      return true;
-    case TCalKey::kDown:
-      NextDay();
-      return true;
-    default:
-      return false;
-  }
-}
+bool TDailyCalendar::KeyDown(TCalKey key) { return StepDayKey(key); }
 
 TDayTextLayout TDailyCalendar::TextLayout() const {
   const int64_t h = ClientHeight();

@@ -46,13 +46,8 @@ std::optional<int32_t> TWeeklyCalendar::DayAt(int32_t x, int32_t y) const {
 }
 
 bool TWeeklyCalendar::KeyDown(TCalKey key) {
+  if (StepDayKey(key)) return true;
   switch (key) {
-    case TCalKey::kUp:
-      PrevDay();
-      return true;
-    case TCalKey::kDown:
-      NextDay();
-      return true;
     case TCalKey::kPageUp:
       PrevWeek();
       return true;

@@ -60,6 +60,12 @@ EPortConversionError::EPortConversionError(const std::string& port)
                                 : "ポート番号「" + port +
                                       "」は数値でもサービス名でもありません") {}
 
+TCustomWSocket::TCustomWSocket(EventLoop& loop, int protocol, int socket_type)
+    : TCustomWSocket(loop) {
+  protocol_ = protocol;
+  socket_type_ = socket_type;
+}
+
 TCustomWSocket::TCustomWSocket(EventLoop& loop)
     : window_(loop), resolver_(&Resolver::System()) {
   // The POSIX sockets interface needs no start-up; it is always ready.

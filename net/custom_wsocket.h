@@ -41,6 +41,11 @@ using TOnAccept = std::function<void(TCustomWSocket* sender, int socket)>;
 using TOnConnect = std::function<void(TCustomWSocket* sender, int socket)>;
 using TOnClose = std::function<void(TCustomWSocket* sender, int socket)>;
 
+// The protocol and socket type numbers of a TCP component, as Winsock has
+// them (IPPROTO_TCP, SOCK_STREAM).
+inline constexpr int kTcpProtocol = 6;
+inline constexpr int kStreamSocket = 1;
+
 // Common base of the TCP components: the socket handle and state, address
 // resolution, graceful close, sending and receiving text, and error reporting
 // with Windows Sockets numbers and texts. Never throws for a sockets failure:
@@ -51,6 +56,8 @@ using TOnClose = std::function<void(TCustomWSocket* sender, int socket)>;
 class TCustomWSocket {
  public:
   explicit TCustomWSocket(EventLoop& loop);
+  // A component of `protocol` (6 TCP) and `socket_type` (1 stream).
+  TCustomWSocket(EventLoop& loop, int protocol, int socket_type);
   TCustomWSocket(const TCustomWSocket&) = delete;
   TCustomWSocket& operator=(const TCustomWSocket&) = delete;
   virtual ~TCustomWSocket();
@@ -117,6 +124,19 @@ class TCustomWSocket {
 
   // Takes the place of the hidden notification window.
   AsyncSelector& Window() { return window_; }
+  // One notification of `socket` (read 1, accept 8, connect 16, close 32)
+  // with its error; the components react to the ones they selected.
+  virtual void HandleEvent(int socket, long event, int error) {
+    (void)socket, (void)event, (void)error;
+  }
+  // The handler to select a socket with: it passes every notification on
+  // to HandleEvent.
+  AsyncHandler Handler() {
+    return [this](int socket, long event, int error) {
+      HandleEvent(socket, event, error);
+    };
+  }
+
   // Becomes expired when this component is destroyed; lets event dispatch
   // notice a handler that destroyed the component.
   std::weak_ptr<bool> LifeToken() const { return life_; }

@@ -11,10 +11,8 @@
 
 namespace velta {
 
-TTCPClient::TTCPClient(EventLoop& loop) : TCustomWSocket(loop) {
-  SetProtocol(6);
-  SetSocketType(1);
-}
+TTCPClient::TTCPClient(EventLoop& loop)
+    : TCustomWSocket(loop, kTcpProtocol, kStreamSocket) {}
 
 TTCPClient::~TTCPClient() {
   // The owner of the handlers may already be half gone; a failure while
@@ -27,12 +25,6 @@ TTCPClient::~TTCPClient() {
   waiting_text_.clear();
   couriers_.clear();
   Close();
-}
-
-AsyncHandler TTCPClient::Handler() {
-  return [this](int socket, long event, int error) {
-    HandleEvent(socket, event, error);
-  };
 }
 
 void TTCPClient::Open() {

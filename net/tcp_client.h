@@ -67,8 +67,7 @@ class TTCPClient : public TCustomWSocket {
   enum class Attempt { kIdle, kLookingUp, kConnecting, kMade, kFailed };
   using Clock = std::chrono::steady_clock;
 
-  void HandleEvent(int socket, long event, int error);
-  AsyncHandler Handler();
+  void HandleEvent(int socket, long event, int error) override;
   void Connect(const sockaddr_in& address);
   void LookedUp(int error, std::uint32_t address);
   void StartTimer(Clock::time_point deadline);

@@ -10,10 +10,8 @@
 
 namespace velta {
 
-TTCPServer::TTCPServer(EventLoop& loop) : TCustomWSocket(loop) {
-  SetProtocol(6);
-  SetSocketType(1);
-}
+TTCPServer::TTCPServer(EventLoop& loop)
+    : TCustomWSocket(loop, kTcpProtocol, kStreamSocket) {}
 
 TTCPServer::~TTCPServer() {
   // The owner of the handlers may already be half gone; a failure while
@@ -23,12 +21,6 @@ TTCPServer::~TTCPServer() {
   OnAccept = nullptr;
   OnClose = nullptr;
   Close();
-}
-
-AsyncHandler TTCPServer::Handler() {
-  return [this](int socket, long event, int error) {
-    HandleEvent(socket, event, error);
-  };
 }
 
 void TTCPServer::Open() {

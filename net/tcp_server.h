@@ -39,9 +39,8 @@ class TTCPServer : public TCustomWSocket {
   void Disconnect(int socket);
 
  private:
-  void HandleEvent(int socket, long event, int error);
+  void HandleEvent(int socket, long event, int error) override;
   void AcceptOne();
-  AsyncHandler Handler();
 
   std::string port_;
   TClientList clients_;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "client/common/field_text.h"
+#include "client/common/save_on_close.h"
 #include "client/settings/settings_dialog.h"
 #include "desktop/run_guarded.h"
 
@@ -149,12 +150,9 @@ void TForm4::DeletePair() {
 }
 
 void TForm4::Finish() {
-  try {
-    logic_.Save();
-  } catch (const std::exception& e) {
-    const QString question = QString::fromUtf8(e.what()) + "\n\n" +
-                             QString::fromUtf8(kMembersNotSavedQuestion);
-    if (!ui_.AskYesNo(this, MessageIcon::kWarning, {}, question)) return;
+  if (!SavedOrDiscarded(ui_, this, kMembersNotSavedQuestion,
+                        [this] { logic_.Save(); })) {
+    return;
   }
   QDialog::accept();
 }

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "client/common/field_text.h"
+#include "client/common/save_on_close.h"
 #include "client/settings/settings_dialog.h"
 #include "desktop/run_guarded.h"
 
@@ -169,12 +170,9 @@ void TForm3::Finish() {
 }
 
 void TForm3::reject() {
-  try {
-    logic_.Finish();
-  } catch (const std::exception& e) {
-    const QString question = QString::fromUtf8(e.what()) + "\n\n" +
-                             QString::fromUtf8(kListNotSavedQuestion);
-    if (!ui_.AskYesNo(this, MessageIcon::kWarning, {}, question)) return;
+  if (!SavedOrDiscarded(ui_, this, kListNotSavedQuestion,
+                        [this] { logic_.Finish(); })) {
+    return;
   }
   ShowState();
   QDialog::reject();

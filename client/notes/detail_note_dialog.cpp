@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "client/common/save_on_close.h"
 #include "client/settings/settings_dialog.h"
 #include "desktop/run_guarded.h"
 
@@ -121,13 +122,12 @@ void TForm6::showEvent(QShowEvent* event) {
 
 void TForm6::CloseAndSave() {
   RunGuarded(ui_, this, [&] {
-    try {
-      logic_.Close(memo_->toPlainText().toStdString());
-    } catch (const std::exception& e) {
-      // The text lives only in this window: closing is the user's choice.
-      const QString question = QString::fromUtf8(e.what()) + "\n\n" +
-                               QString::fromUtf8(kNoteNotSavedQuestion);
-      if (!ui_.AskYesNo(this, MessageIcon::kWarning, {}, question)) return;
+    // The text lives only in this window: closing unsaved is the user's
+    // choice.
+    if (!SavedOrDiscarded(ui_, this, kNoteNotSavedQuestion, [this] {
+          logic_.Close(memo_->toPlainText().toStdString());
+        })) {
+      return;
     }
     QDialog::accept();
   });
