@@ -6,18 +6,18 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "client/help/about_box.h"
-#include "client/notes/detail_note_dialog.h"
 #include "client/entry/entry_input_dialog.h"
+#include "client/help/about_box.h"
 #include "client/help/help_window.h"
 #include "client/main_window/main_window.h"
-#include "client/modify/modify_dialog.h"
 #include "client/maintenance/month_deletion_dialog.h"
+#include "client/members/user_directory_dialog.h"
+#include "client/modify/modify_dialog.h"
+#include "client/notes/detail_note_dialog.h"
 #include "client/overview/month_overview_dialog.h"
 #include "client/reading/reading_tools.h"
 #include "client/settings/settings_dialog.h"
 #include "client/telegram/telegram_form.h"
-#include "client/members/user_directory_dialog.h"
 #include "desktop/tray_show_command.h"
 
 namespace velta {
@@ -97,7 +97,8 @@ bool ClientProgram::Start() {
     form1->statusBar()->addPermanentWidget(note);
   }
   // A network that comes back is tried at once, not after the delay.
-  if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+  if (QNetworkInformation::loadBackendByFeatures(
+          QNetworkInformation::Feature::Reachability)) {
     QObject::connect(
         QNetworkInformation::instance(),
         &QNetworkInformation::reachabilityChanged, form1,
