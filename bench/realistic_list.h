@@ -13,7 +13,7 @@ namespace velta {
 // names, some with a given-name initial, half-width kana and Latin names),
 // entries like "出張（大阪）" or "会議 13:30～15:00", dates over the whole
 // year. 100,000 lines are about 3 MB.
-inline LineList MakeRealisticLines(size_t count, uint32_t seed = 42) {
+inline LineList MakeRealisticLines(size_t count, uint32_t variant = 42) {
   static const char* const kFamily[] = {
       "山田",   "佐藤", "鈴木", "高橋", "田中",   "渡辺", "伊藤", "中村",
       "小林",   "加藤", "吉田", "山本", "佐々木", "山口", "松本", "井上",
@@ -58,7 +58,7 @@ inline LineList MakeRealisticLines(size_t count, uint32_t seed = 42) {
       names.push_back(std::string(family) + given);
   }
   for (const char* other : kOther) names.push_back(other);
-  std::mt19937 random(seed);
+  std::mt19937 random(variant);
   auto pick = [&](size_t size) {
     return std::uniform_int_distribution<size_t>(0, size - 1)(random);
   };

@@ -27,7 +27,7 @@ LineList PlainSort(LineList lines, ListCollator& collator) {
 // and days with or without stored zeros, and malformed lines.
 class LineMaker {
  public:
-  explicit LineMaker(uint32_t seed) : random_(seed) {}
+  explicit LineMaker(uint32_t variant) : random_(variant) {}
 
   std::string Dated() {
     static const char* const kNames[] = {"山田", "佐藤",   "ﾀﾅｶ", "ﾀﾞﾝ", "Abe",
