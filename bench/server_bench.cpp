@@ -1,8 +1,8 @@
-// One update notice on the server: from the notice of one client (an empty
-// change: sort and publish again) to the last of 100 connected clients
-// having received the whole broadcast of a 10,000-line list, on loopback
-// with the poll loop. Includes the sort and the atomic replacement of
-// "velta.lst".
+// One update notice on the server: from the notice of one client (one
+// entry added, or the one added before removed, in turns) to the last of 100
+// connected clients having received the whole broadcast of a 10,000-line
+// list, on loopback with the poll loop. Includes applying the change, the
+// order of the list and the atomic replacement of "velta.lst".
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -76,8 +76,14 @@ void BM_NoticeToLastPeer(benchmark::State& state) {
 
   std::vector<std::size_t> received(peers.size());
   std::vector<char> buffer(1 << 16);
-  const std::string notice = EncodeChangeNotice(ListChange{});
+  const std::string entry = EncodeCp932("6,15,佐藤出張 名古屋");
+  const std::string notices[] = {EncodeChangeNotice(ListChange::Add(entry)),
+                                 EncodeChangeNotice(ListChange::Remove(entry))};
+  const std::size_t sizes[] = {list.size() + entry.size() + 2, list.size()};
+  std::size_t turn = 0;
   for (auto _ : state) {
+    const std::string& notice = notices[turn % 2];
+    const std::size_t size = sizes[turn++ % 2];
     std::fill(received.begin(), received.end(), 0);
     if (::send(peers[0], notice.data(), notice.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(notice.size())) {
@@ -89,12 +95,12 @@ void BM_NoticeToLastPeer(benchmark::State& state) {
       complete = 0;
       for (std::size_t i = 0; i < peers.size(); ++i) {
         ssize_t n;
-        while (received[i] < list.size() &&
+        while (received[i] < size &&
                (n = ::recv(peers[i], buffer.data(), buffer.size(),
                            MSG_DONTWAIT)) > 0) {
           received[i] += static_cast<std::size_t>(n);
         }
-        if (received[i] >= list.size()) ++complete;
+        if (received[i] >= size) ++complete;
       }
     }
   }

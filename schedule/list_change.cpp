@@ -249,6 +249,70 @@ std::size_t ApplyListChange(const ListChange& change, LineList& list,
   return skipped;
 }
 
+LineList ApplyListChangeToSorted(const ListChange& change,
+                                 const LineList& sorted,
+                                 ListCollator& collator,
+                                 std::size_t* skipped) {
+  const bool adds_and_removes_only =
+      std::all_of(change.steps.begin(), change.steps.end(), [](const auto& s) {
+        return s.op == ChangeStep::Op::kAdd || s.op == ChangeStep::Op::kRemove;
+      });
+  if (!adds_and_removes_only) {
+    LineList list = sorted;
+    const std::size_t count = ApplyListChange(change, list, collator);
+    if (skipped != nullptr) *skipped = count;
+    return SortListLines(std::move(list), collator);
+  }
+  // The list ApplyListChange works on is `sorted` (less its removed lines)
+  // followed by `added` (less its removed lines); a removal takes the first
+  // match in that order, exact before published form, as it does there.
+  std::vector<bool> gone(sorted.size(), false);
+  LineList added;
+  std::vector<bool> added_gone;
+  std::size_t count = 0;
+  const auto remove_first = [&](const auto& matches) {
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      if (!gone[i] && matches(sorted[i])) {
+        gone[i] = true;
+        return true;
+      }
+    }
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      if (!added_gone[i] && matches(added[i])) {
+        added_gone[i] = true;
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const ChangeStep& step : change.steps) {
+    if (step.op == ChangeStep::Op::kAdd) {
+      added.push_back(step.line);
+      added_gone.push_back(false);
+      continue;
+    }
+    if (remove_first([&](const std::string& l) { return l == step.line; })) {
+      continue;
+    }
+    const std::string wanted = Published(step.line);
+    if (!remove_first(
+            [&](const std::string& l) { return Published(l) == wanted; })) {
+      ++count;
+    }
+  }
+  if (skipped != nullptr) *skipped = count;
+  LineList kept;
+  kept.reserve(sorted.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (!gone[i]) kept.push_back(sorted[i]);
+  }
+  LineList new_lines;
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    if (!added_gone[i]) new_lines.push_back(std::move(added[i]));
+  }
+  return MergeIntoSorted(std::move(kept), new_lines, collator);
+}
+
 bool ListShowsChange(const ListChange& change, const LineList& before,
                      const LineList& list) {
   const auto replace = std::find_if(

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "schedule/cp932.h"
+#include "schedule/list_change.h"
 #include "schedule/list_sort.h"
 
 namespace velta {
@@ -158,6 +159,55 @@ TEST_P(ListOrderTest, MergeEqualsAFullSort) {
     ASSERT_EQ(MergeIntoSorted(sorted, added, collator),
               SortListLines(all, collator))
         << "round " << round;
+  }
+}
+
+// The server's way of publishing a change (apply it to the sorted list and
+// merge) gives what applying it and sorting everything gives: removals of
+// lines that are there, there twice, there only in stored-zero form, just
+// added, or not there at all, next to additions and month steps.
+TEST_P(ListOrderTest, ChangeToASortedListEqualsApplyThenSort) {
+  ListCollator collator(GetParam());
+  LineMaker maker(41);
+  for (int round = 0; round < 80; ++round) {
+    const int malformed = round % 4 == 0 ? 5 : 0;
+    const LineList sorted = SortListLines(
+        maker.List(std::uniform_int_distribution<size_t>(0, 300)(
+                       maker.random()),
+                   malformed),
+        collator);
+    ListChange change;
+    const int steps =
+        std::uniform_int_distribution<int>(0, 6)(maker.random());
+    for (int i = 0; i < steps; ++i) {
+      const int kind = std::uniform_int_distribution<int>(0, 9)(maker.random());
+      ChangeStep step;
+      if (kind < 4) {
+        step.line = maker.List(1, malformed)[0];
+      } else if (kind < 8 && !sorted.empty()) {
+        step.op = ChangeStep::Op::kRemove;
+        step.line = sorted[std::uniform_int_distribution<size_t>(
+            0, sorted.size() - 1)(maker.random())];
+        if (kind == 5) step.line = PadDateLine(step.line);
+      } else if (kind == 8 && !change.steps.empty()) {
+        step.op = ChangeStep::Op::kRemove;
+        step.line = change.steps.back().line;
+      } else if (round % 10 == 9) {
+        step.op = ChangeStep::Op::kDeleteMonth;
+        step.month = std::uniform_int_distribution<int>(1, 12)(maker.random());
+      } else {
+        step.op = ChangeStep::Op::kRemove;
+        step.line = maker.Dated();
+      }
+      change.steps.push_back(step);
+    }
+    LineList applied = sorted;
+    const std::size_t want_skipped = ApplyListChange(change, applied, collator);
+    std::size_t skipped = 99;
+    ASSERT_EQ(ApplyListChangeToSorted(change, sorted, collator, &skipped),
+              SortListLines(applied, collator))
+        << "round " << round;
+    EXPECT_EQ(skipped, want_skipped) << "round " << round;
   }
 }
 

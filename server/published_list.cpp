@@ -6,6 +6,7 @@
 #include <ctime>
 #include <utility>
 
+#include "schedule/atomic_file.h"
 #include "schedule/file_error.h"
 #include "schedule/file_names.h"
 #include "schedule/list_sort.h"
@@ -42,12 +43,14 @@ void PublishedList::Refresh() {
     if (!loaded_) {
       lines_ = std::make_shared<const LineList>();
       loaded_ = true;
+      sorted_ = true;
     }
     return;
   }
   if (loaded_ && signature_ == now) return;
   lines_ = std::make_shared<const LineList>(LoadLines(ListPath(), *file_system_));
   loaded_ = true;
+  sorted_ = false;
   signature_ = now;
 }
 
@@ -68,10 +71,16 @@ std::optional<LineList> PublishedList::ReadProposal() {
 }
 
 const LineList& PublishedList::Commit(LineList lines) {
-  LineList sorted = SortListLines(std::move(lines), collator_);
-  SaveLines(ListPath(), sorted, *file_system_);
+  return CommitSorted(SortListLines(std::move(lines), collator_));
+}
+
+const LineList& PublishedList::CommitSorted(LineList sorted) {
+  auto text = std::make_shared<const std::string>(JoinLines(sorted));
+  ReplaceFile(ListPath(), *text, *file_system_);
   lines_ = std::make_shared<const LineList>(std::move(sorted));
+  text_ = std::move(text);
   loaded_ = true;
+  sorted_ = true;
   signature_ = SignatureOf(ListPath());
   if (read_proposal_) taken_proposal_ = std::move(read_proposal_);
   read_proposal_.reset();

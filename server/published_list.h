@@ -62,6 +62,14 @@ class PublishedList {
   // a proposal read since the last commit counts as taken. Returns the
   // sorted lines. Throws FileError; the list and the file then stay.
   const LineList& Commit(LineList lines);
+  // Commit for lines that are already in the order a sort gives them.
+  const LineList& CommitSorted(LineList sorted);
+  // Whether the list held is one a sort produced (the last commit's), as
+  // opposed to a file that another program wrote.
+  bool Sorted() const { return sorted_; }
+  // The bytes of the last commit as written to "velta.lst", shared with
+  // the connections that send them.
+  std::shared_ptr<const std::string> Text() const { return text_; }
 
   std::filesystem::path ListPath() const;
   std::filesystem::path ProposalPath() const;
@@ -83,6 +91,9 @@ class PublishedList {
   ListCollator collator_;
   std::shared_ptr<const LineList> lines_ = std::make_shared<const LineList>();
   bool loaded_ = false;
+  bool sorted_ = false;
+  std::shared_ptr<const std::string> text_ =
+      std::make_shared<const std::string>();
   std::optional<Signature> signature_;
   std::optional<std::string> taken_proposal_;
   std::optional<std::string> read_proposal_;

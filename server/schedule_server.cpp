@@ -292,6 +292,20 @@ void ScheduleServer::ApplyUpdates(int socket,
   try {
     list_.SetFolder(folder_);
     list_.Refresh();
+    const bool all_changes = std::none_of(
+        updates.begin(), updates.end(), [](const Update& u) { return u.bare; });
+    if (all_changes && list_.Sorted()) {
+      // The common case: a few lines added or removed, merged into the
+      // list as it stands instead of sorting all of it again.
+      LineList lines = ApplyListChangeToSorted(updates.front().change,
+                                               list_.Lines(), collator_);
+      for (auto it = updates.begin() + 1; it != updates.end(); ++it) {
+        lines = ApplyListChangeToSorted(it->change, lines, collator_);
+      }
+      list_.CommitSorted(std::move(lines));
+      Broadcast();
+      return;
+    }
     LineList lines = list_.Lines();
     bool proposed = false;
     bool changed = false;
@@ -316,7 +330,8 @@ void ScheduleServer::ApplyUpdates(int socket,
       return;
     }
     if (!proposed && !changed) return;
-    Broadcast(list_.Commit(std::move(lines)));
+    list_.Commit(std::move(lines));
+    Broadcast();
     return;
   } catch (const FileError& e) {
     failure = e.what();
@@ -327,11 +342,11 @@ void ScheduleServer::ApplyUpdates(int socket,
                  failure + "）");
 }
 
-void ScheduleServer::Broadcast(const LineList& lines) {
+void ScheduleServer::Broadcast() {
   // An empty list still makes every client reload: one empty line reads
   // as nothing, where an empty text would not be sent at all.
-  auto text = std::make_shared<const std::string>(
-      lines.empty() ? std::string("\r\n") : JoinLines(lines));
+  std::shared_ptr<const std::string> text = list_.Text();
+  if (text->empty()) text = std::make_shared<const std::string>("\r\n");
   std::vector<std::pair<int, int>> failed;  // socket, error
   const TClientList& clients = server_.Clients();
   for (int i = 0; i < clients.Count(); ++i) {

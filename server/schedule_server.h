@@ -158,7 +158,7 @@ class ScheduleServer {
   // and broadcasts the new list. `socket` sent them; a failure is reported
   // to it as well as through OnFileError.
   void ApplyUpdates(int socket, const std::vector<Update>& updates);
-  void Broadcast(const LineList& lines);
+  void Broadcast();
   void TellSender(int socket, const std::string& what);
   // Takes the leaving client out of the status and the rows; `socket` must
   // still be in the listener's Clients.

@@ -316,6 +316,12 @@ TEST_F(ScheduleServerTest, ChangesApplyToTheCurrentListWhateverTmpHolds) {
   Send(a, EncodeChangeNotice(ListChange::DeleteMonth(3)));
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 1; }));
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "2,2,hand\r\n");
+  // Such a file may be out of order; what is published is sorted.
+  WriteFileBytes(folder_ / "velta.lst", "3,3,z\r\n1,2,y\r\n");
+  Send(a, EncodeChangeNotice(ListChange::Add("2,2,x")));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 2; }));
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
+            "1,2,y\r\n2,2,x\r\n3,3,z\r\n");
 }
 
 TEST_F(ScheduleServerTest, NoticeSplitOverManySendsIsPutTogether) {
