@@ -250,8 +250,7 @@ std::size_t ApplyListChange(const ListChange& change, LineList& list,
 }
 
 LineList ApplyListChangeToSorted(const ListChange& change,
-                                 const LineList& sorted,
-                                 ListCollator& collator,
+                                 const LineList& sorted, ListCollator& collator,
                                  std::size_t* skipped) {
   const bool adds_and_removes_only =
       std::all_of(change.steps.begin(), change.steps.end(), [](const auto& s) {

@@ -63,18 +63,19 @@ void ListCollator::AppendKey(std::string_view line, std::string& keys) {
   converter_.ToUtf16(line, text_a_);
   const auto* text = reinterpret_cast<const UChar*>(text_a_.data());
   const auto length = static_cast<int32_t>(text_a_.size());
-  const size_t start = keys.size();
   // Keys are rarely longer than a few bytes per character; retry once with
-  // the exact size when this guess is short.
+  // the exact size when this guess is short. The key is made in a buffer of
+  // its own and appended, so "keys" grows without being filled first.
   size_t room = text_a_.size() * 4 + 16;
   for (;;) {
-    keys.resize(start + room);
-    const int32_t needed = ucol_getSortKey(
-        collator_, text, length, reinterpret_cast<uint8_t*>(&keys[start]),
-        static_cast<int32_t>(room));
-    if (needed <= static_cast<int32_t>(room)) {
+    if (key_buffer_.size() < room) key_buffer_.resize(room);
+    const int32_t needed =
+        ucol_getSortKey(collator_, text, length, key_buffer_.data(),
+                        static_cast<int32_t>(key_buffer_.size()));
+    if (needed <= static_cast<int32_t>(key_buffer_.size())) {
       // "needed" counts the terminating zero byte.
-      keys.resize(start + static_cast<size_t>(needed > 0 ? needed - 1 : 0));
+      keys.append(reinterpret_cast<const char*>(key_buffer_.data()),
+                  static_cast<size_t>(needed > 0 ? needed - 1 : 0));
       return;
     }
     room = static_cast<size_t>(needed);

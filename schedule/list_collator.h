@@ -1,8 +1,10 @@
 #ifndef VELTA_SCHEDULE_LIST_COLLATOR_H_
 #define VELTA_SCHEDULE_LIST_COLLATOR_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "schedule/cp932.h"
 #include "schedule/line_list.h"
@@ -49,6 +51,7 @@ class ListCollator {
   Cp932Converter converter_;
   std::u16string text_a_;
   std::u16string text_b_;
+  std::vector<uint8_t> key_buffer_;
 };
 
 }  // namespace velta

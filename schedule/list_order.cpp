@@ -85,6 +85,10 @@ std::vector<KeyRef> SortTexts(const std::vector<std::string_view>& texts,
                               size_t first, size_t last, ListCollator& collator,
                               std::string& keys) {
   std::vector<size_t> begin(last - first + 1);
+  size_t text_bytes = 0;
+  for (size_t t = first; t < last; ++t) text_bytes += texts[t].size();
+  // Keys run to about twice the bytes of a Japanese text.
+  keys.reserve(keys.size() + text_bytes * 3);
   for (size_t t = first; t < last; ++t) {
     begin[t - first] = keys.size();
     collator.AppendKey(texts[t], keys);
@@ -111,9 +115,17 @@ void Deduplicate(const std::vector<std::string_view>& texts,
   // number plus one, so that a probe mostly touches one cache line.
   std::vector<uint64_t> table(slots, 0);
   id.resize(texts.size());
+  // The table is larger than the caches: the slot a few texts ahead is
+  // fetched while this one is looked up.
   const std::hash<std::string_view> hash;
+  std::vector<uint64_t> hashes(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) hashes[i] = hash(texts[i]);
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < texts.size(); ++i) {
-    const uint64_t h = hash(texts[i]);
+    if (i + kAhead < texts.size()) {
+      __builtin_prefetch(&table[hashes[i + kAhead] & (slots - 1)]);
+    }
+    const uint64_t h = hashes[i];
     const uint64_t tag = h & 0xffffffff00000000u;
     size_t slot = h & (slots - 1);
     for (;;) {
@@ -326,20 +338,33 @@ std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
 
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
   std::vector<std::string_view> lines;
-  size_t start = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
-      continue;
+  const char* const end = text.data() + text.size();
+  const char* start = text.data();
+  const char* p = start;
+  // Whether any of eight bytes is CR or LF (no CP932 byte of a character
+  // is either), by the zero-byte test on the bytes xor each of the two.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  const auto has_line_end = [](uint64_t w) {
+    const uint64_t cr = w ^ (kOnes * '\r');
+    const uint64_t lf = w ^ (kOnes * '\n');
+    return (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
+  };
+  for (;;) {
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (has_line_end(w)) break;
+      p += 8;
     }
-    lines.push_back(text.substr(start, i - start));
-    ++i;
-    if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
-    start = i;
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    if (p == end) break;
+    lines.emplace_back(start, static_cast<size_t>(p - start));
+    const char c = *p++;
+    if (c == '\r' && p < end && *p == '\n') ++p;
+    start = p;
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  if (start < end) lines.emplace_back(start, static_cast<size_t>(end - start));
   return lines;
 }
 

@@ -172,13 +172,12 @@ TEST_P(ListOrderTest, ChangeToASortedListEqualsApplyThenSort) {
   for (int round = 0; round < 80; ++round) {
     const int malformed = round % 4 == 0 ? 5 : 0;
     const LineList sorted = SortListLines(
-        maker.List(std::uniform_int_distribution<size_t>(0, 300)(
-                       maker.random()),
-                   malformed),
+        maker.List(
+            std::uniform_int_distribution<size_t>(0, 300)(maker.random()),
+            malformed),
         collator);
     ListChange change;
-    const int steps =
-        std::uniform_int_distribution<int>(0, 6)(maker.random());
+    const int steps = std::uniform_int_distribution<int>(0, 6)(maker.random());
     for (int i = 0; i < steps; ++i) {
       const int kind = std::uniform_int_distribution<int>(0, 9)(maker.random());
       ChangeStep step;
@@ -217,6 +216,26 @@ INSTANTIATE_TEST_SUITE_P(Collations, ListOrderTest,
                                       ? std::string("root")
                                       : std::string(info.param);
                          });
+
+// Line ends are found eight bytes at a time: every mix of CR, LF, CR LF,
+// empty lines, double-byte characters and a missing last line end splits as
+// SplitLines splits it, wherever the ends fall within a word.
+TEST(SplitLineViewsTest, SplitsAsSplitLines) {
+  std::mt19937 random(7);
+  const char* const pieces[] = {
+      "\r",       "\n", "\r\n", "a", "1,2,", "\x8e\x52", "\x93\x63\x8f\x6f",
+      "abcdefghi"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(0, 30)(random);
+    for (int i = 0; i < count; ++i) {
+      text += pieces[std::uniform_int_distribution<int>(0, 7)(random)];
+    }
+    const std::vector<std::string_view> views = SplitLineViews(text);
+    ASSERT_EQ(LineList(views.begin(), views.end()), SplitLines(text))
+        << "round " << round;
+  }
+}
 
 TEST(LineDateTest, ReadsThePaddedPrefix) {
   struct Case {

@@ -48,7 +48,8 @@ void PublishedList::Refresh() {
     return;
   }
   if (loaded_ && signature_ == now) return;
-  lines_ = std::make_shared<const LineList>(LoadLines(ListPath(), *file_system_));
+  lines_ =
+      std::make_shared<const LineList>(LoadLines(ListPath(), *file_system_));
   loaded_ = true;
   sorted_ = false;
   signature_ = now;
