@@ -115,5 +115,36 @@ BENCHMARK(BM_NoticeToLastPeer)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// 100 clients logging in at once (after a restart of the server) on a
+// 100,000-line list: each accept looks at velta.lst but reads it only when
+// it changed.
+void BM_HundredClientsLogIn(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  char dir[] = "/tmp/velta_bench_XXXXXX";
+  if (::mkdtemp(dir) == nullptr) std::abort();
+  const fs::path folder = dir;
+  std::ofstream(folder / "velta.lst", std::ios::binary) << ListOfLines(lines);
+  PollEventLoop loop;
+  ScheduleServer server(loop, "0", "");
+  server.SetFolder(folder);
+  server.StartListening();
+  const int port =
+      std::stoi(server.Listener().LocalPort(server.Listener().SocketHandle()));
+  for (auto _ : state) {
+    std::vector<int> peers;
+    for (int i = 0; i < 100; ++i) peers.push_back(ConnectLoopback(port));
+    while (server.ConnectedCount() < 100) loop.RunOnce(10);
+    state.PauseTiming();
+    for (int fd : peers) ::close(fd);
+    while (server.ConnectedCount() > 0) loop.RunOnce(10);
+    state.ResumeTiming();
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_HundredClientsLogIn)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 }  // namespace velta
