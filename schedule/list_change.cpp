@@ -251,7 +251,7 @@ std::size_t ApplyListChange(const ListChange& change, LineList& list,
 
 LineList ApplyListChangeToSorted(const ListChange& change,
                                  const LineList& sorted, ListCollator& collator,
-                                 std::size_t* skipped) {
+                                 std::size_t* skipped, bool* settled) {
   const bool adds_and_removes_only =
       std::all_of(change.steps.begin(), change.steps.end(), [](const auto& s) {
         return s.op == ChangeStep::Op::kAdd || s.op == ChangeStep::Op::kRemove;
@@ -260,6 +260,7 @@ LineList ApplyListChangeToSorted(const ListChange& change,
     LineList list = sorted;
     const std::size_t count = ApplyListChange(change, list, collator);
     if (skipped != nullptr) *skipped = count;
+    if (settled != nullptr) *settled = SortSettlesAll(list);
     return SortListLines(std::move(list), collator);
   }
   // The list ApplyListChange works on is `sorted` (less its removed lines)
@@ -309,6 +310,8 @@ LineList ApplyListChangeToSorted(const ListChange& change,
   for (std::size_t i = 0; i < added.size(); ++i) {
     if (!added_gone[i]) new_lines.push_back(std::move(added[i]));
   }
+  // The kept lines settled already; the result does when the new ones do.
+  if (settled != nullptr) *settled = SortSettlesAll(new_lines);
   return MergeIntoSorted(std::move(kept), new_lines, collator);
 }
 

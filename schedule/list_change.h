@@ -102,15 +102,18 @@ class NoticeAssembler {
 std::size_t ApplyListChange(const ListChange& change, LineList& list,
                             ListCollator& collator);
 
-// SortListLines of what ApplyListChange makes of `sorted`, a list that a sort
-// produced, without sorting it again when the change only adds and removes
-// lines: the kept lines stay in their order and the added ones are merged
-// in, so the cost grows with the list's length, not with a sort of it.
-// `skipped`, when given, receives ApplyListChange's count.
+// SortListLines of what ApplyListChange makes of `sorted`, a list that a
+// second sort leaves as it is (see SortSettles), without sorting it again
+// when the change only adds and removes lines: the kept lines stay in their
+// order and the added ones are merged in, so the cost grows with the list's
+// length, not with a sort of it. `skipped`, when given, receives
+// ApplyListChange's count; `settled`, when given, whether a second sort
+// leaves the result as it is too.
 LineList ApplyListChangeToSorted(const ListChange& change,
                                  const LineList& sorted,
                                  ListCollator& collator,
-                                 std::size_t* skipped = nullptr);
+                                 std::size_t* skipped = nullptr,
+                                 bool* settled = nullptr);
 
 // Whether `list`, a list published after the change was sent, shows the
 // change: every added line is there, a removed line is there fewer times

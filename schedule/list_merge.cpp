@@ -29,47 +29,22 @@ class PaddedOrder {
   std::string b_;
 };
 
-std::string SortedForm(std::string_view line) {
-  std::string out;
-  LineDate::Of(line).AppendSorted(line, out);
-  return out;
-}
-
-// Whether a sort of "sorted" plus other lines keeps every line of "sorted"
-// as it is and in its order. Dated lines that a sort wrote are in their
-// final form; an irregular line may not be, and is checked against its
-// neighbours.
-bool SortKeepsAsItIs(const LineList& sorted, PaddedOrder& order) {
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    const std::string& line = sorted[i];
-    const LineDate date = LineDate::Of(line);
-    if (date.dated && line[0] != '0' &&
-        !(line[date.rest - 3] == '0' && line[date.rest - 4] == ',')) {
-      continue;
-    }
-    if (SortedForm(line) != line) return false;
-    if (date.dated) continue;
-    for (size_t j : {i - 1, i + 1}) {
-      if (j >= sorted.size()) continue;
-      const LineDate other = LineDate::Of(sorted[j]);
-      const bool out_of_order =
-          j < i ? order.Before(line, date, sorted[j], other)
-                : order.Before(sorted[j], other, line, date);
-      if (out_of_order) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
+
+bool SortSettles(std::string_view line) {
+  if (LineDate::Of(line).dated) return true;  // padded the same either way
+  const std::string padded = PadDateLine(std::string(line));
+  return PadDateLine(UnpadDateLine(padded)) == padded;
+}
+
+bool SortSettlesAll(const LineList& lines) {
+  return std::all_of(lines.begin(), lines.end(),
+                     [](const std::string& line) { return SortSettles(line); });
+}
 
 LineList MergeIntoSorted(LineList sorted, const LineList& added,
                          ListCollator& collator) {
   PaddedOrder order(collator);
-  if (!SortKeepsAsItIs(sorted, order)) {
-    sorted.insert(sorted.end(), added.begin(), added.end());
-    return SortListLines(std::move(sorted), collator);
-  }
   const std::vector<std::string_view> views(added.begin(), added.end());
   LineList merged;
   merged.reserve(sorted.size() + added.size());

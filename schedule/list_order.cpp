@@ -104,46 +104,69 @@ std::vector<KeyRef> SortTexts(const std::vector<std::string_view>& texts,
   return refs;
 }
 
-// The distinct texts of "texts", each once: "id" gets for every text the
-// number of its first occurrence in "distinct".
-void Deduplicate(const std::vector<std::string_view>& texts,
-                 std::vector<std::string_view>& distinct,
+// The distinct texts among "texts" whose hash has the top bit "part" (or
+// all of them when "split" is false), each once: "id" gets for each of
+// those texts the number of its first occurrence in "distinct". Equal texts
+// have equal hashes, so two parts never share a text. Part 1's numbers
+// carry the top bit.
+void Deduplicate(const std::vector<std::string_view>& texts, bool split,
+                 uint64_t part, std::vector<std::string_view>& distinct,
                  std::vector<uint32_t>& id) {
-  size_t slots = 16;
-  while (slots < texts.size() * 2) slots *= 2;
-  // Open addressing; a slot holds the upper half of a text's hash and its
-  // number plus one, so that a probe mostly touches one cache line.
-  std::vector<uint64_t> table(slots, 0);
-  id.resize(texts.size());
-  // The table is larger than the caches: the slot a few texts ahead is
-  // fetched while this one is looked up.
   const std::hash<std::string_view> hash;
-  std::vector<uint64_t> hashes(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) hashes[i] = hash(texts[i]);
-  constexpr size_t kAhead = 16;
+  std::vector<std::pair<uint32_t, uint64_t>> mine;
+  mine.reserve(split ? texts.size() / 2 + 64 : texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
-    if (i + kAhead < texts.size()) {
-      __builtin_prefetch(&table[hashes[i + kAhead] & (slots - 1)]);
+    const uint64_t h = hash(texts[i]);
+    if (!split || h >> 63 == part) mine.emplace_back(uint32_t(i), h);
+  }
+  size_t slots = 16;
+  while (slots < mine.size() * 2) slots *= 2;
+  // Open addressing; a slot holds the upper half of a text's hash and its
+  // number plus one, so that a probe mostly touches one cache line. The
+  // table is larger than the caches: the slot a few texts ahead is fetched
+  // while this one is looked up.
+  std::vector<uint64_t> table(slots, 0);
+  const uint32_t mark = split && part == 1 ? 0x80000000u : 0;
+  constexpr size_t kAhead = 16;
+  for (size_t m = 0; m < mine.size(); ++m) {
+    if (m + kAhead < mine.size()) {
+      __builtin_prefetch(&table[mine[m + kAhead].second & (slots - 1)]);
     }
-    const uint64_t h = hashes[i];
+    const auto [i, h] = mine[m];
     const uint64_t tag = h & 0xffffffff00000000u;
     size_t slot = h & (slots - 1);
     for (;;) {
       const uint64_t entry = table[slot];
       if (entry == 0) {
         table[slot] = tag | (distinct.size() + 1);
-        id[i] = uint32_t(distinct.size());
+        id[i] = uint32_t(distinct.size()) | mark;
         distinct.push_back(texts[i]);
         break;
       }
       const uint32_t known = uint32_t(entry) - 1;
       if ((entry & 0xffffffff00000000u) == tag && distinct[known] == texts[i]) {
-        id[i] = known;
+        id[i] = known | mark;
         break;
       }
       slot = (slot + 1) & (slots - 1);
     }
   }
+}
+
+// One share of the ranking work: the distinct texts of one part with their
+// keys, sorted.
+struct TextShare {
+  std::vector<std::string_view> texts;
+  std::string keys;
+  std::vector<KeyRef> refs;
+};
+
+void MakeShare(const std::vector<std::string_view>& line_texts, bool split,
+               uint64_t part, std::vector<uint32_t>& line_text,
+               ListCollator& collator, TextShare& share) {
+  Deduplicate(line_texts, split, part, share.texts, line_text);
+  share.refs =
+      SortTexts(share.texts, 0, share.texts.size(), collator, share.keys);
 }
 
 // Ranks the distinct texts after the dates of the dated lines "which": the
@@ -158,39 +181,47 @@ std::vector<uint32_t> RankTexts(const std::vector<std::string_view>& lines,
     // The text from the comma after the day, which is in the line itself.
     line_texts[i] = lines[which[i]].substr(dates[which[i]].rest - 1);
   }
-  std::vector<std::string_view> texts;
-  std::vector<uint32_t> line_text;
-  Deduplicate(line_texts, texts, line_text);
-
-  // Keys take most of the time: with many texts, a second thread with a
-  // collator of its own takes half of them.
-  std::string keys;
-  std::vector<KeyRef> refs;
-  if (texts.size() < 8192) {
-    refs = SortTexts(texts, 0, texts.size(), collator, keys);
-  } else {
-    const size_t half = texts.size() / 2;
-    std::string other_keys;
-    std::vector<KeyRef> other_refs;
-    std::exception_ptr failure;
-    std::thread helper([&] {
-      try {
-        ListCollator other(collator.locale());
-        other_refs = SortTexts(texts, half, texts.size(), other, other_keys);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    });
-    std::vector<KeyRef> own_refs = SortTexts(texts, 0, half, collator, keys);
-    helper.join();
-    if (failure) std::rethrow_exception(failure);
-    refs.resize(texts.size());
-    std::merge(own_refs.begin(), own_refs.end(), other_refs.begin(),
-               other_refs.end(), refs.begin(), KeyOrder{texts});
+  std::vector<uint32_t> line_text(line_texts.size());
+  // Keys take most of the time: with many lines, a second thread with a
+  // collator of its own takes the texts of one hash half, from finding the
+  // distinct ones to sorting their keys. Its numbers carry the top bit.
+  if (line_texts.size() < 16384) {
+    TextShare share;
+    MakeShare(line_texts, false, 0, line_text, collator, share);
+    std::vector<uint32_t> rank(share.texts.size());
+    for (size_t r = 0; r < share.refs.size(); ++r) {
+      rank[share.refs[r].text] = uint32_t(r);
+    }
+    for (uint32_t& t : line_text) t = rank[t];
+    return line_text;
   }
+  TextShare own;
+  TextShare other;
+  std::exception_ptr failure;
+  std::thread helper([&] {
+    try {
+      ListCollator second(collator.locale());
+      MakeShare(line_texts, true, 1, line_text, second, other);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  MakeShare(line_texts, true, 0, line_text, collator, own);
+  helper.join();
+  if (failure) std::rethrow_exception(failure);
+  // One numbering of the texts of both halves: the other half's after ours.
+  const uint32_t offset = uint32_t(own.texts.size());
+  std::vector<std::string_view> texts = std::move(own.texts);
+  texts.insert(texts.end(), other.texts.begin(), other.texts.end());
+  for (KeyRef& ref : other.refs) ref.text += offset;
+  std::vector<KeyRef> refs(texts.size());
+  std::merge(own.refs.begin(), own.refs.end(), other.refs.begin(),
+             other.refs.end(), refs.begin(), KeyOrder{texts});
   std::vector<uint32_t> rank(texts.size());
   for (size_t r = 0; r < refs.size(); ++r) rank[refs[r].text] = uint32_t(r);
-  for (uint32_t& t : line_text) t = rank[t];
+  for (uint32_t& t : line_text) {
+    t = rank[(t & 0x7fffffffu) + (t >> 31 != 0 ? offset : 0)];
+  }
   return line_text;
 }
 

@@ -37,18 +37,32 @@ class LineMaker {
     static const char* const kTexts[] = {
         "出張（大阪）", "ー", "ーあ", "アー", "ゝ", "年休", "",
         " 10:00～",     ",",  "0",    "a",    "A",  "ｶﾞ",   "カ"};
-    std::string line = Pick({"", "0", "00"}) + Number(1, 12) + "," +
-                       Pick({"", "", "0"}) + Number(1, 31) + "," +
-                       Pick(kNames) + Pick(kTexts);
+    // A stored zero only where it pads: other zeros make a line that is
+    // not dated (see Malformed), and too many of those switch the whole
+    // list to whole-line keys.
+    const int month = std::uniform_int_distribution<int>(1, 12)(random_);
+    const int day = std::uniform_int_distribution<int>(1, 31)(random_);
+    std::string line = (month < 10 ? Pick({"", "0"}) : std::string()) +
+                       std::to_string(month) + "," +
+                       (day < 10 ? Pick({"", "", "0"}) : std::string()) +
+                       std::to_string(day) + "," + Pick(kNames) + Pick(kTexts);
     if (numbered_) line += Number(0, 99999);
     return converter_.FromUtf8(line);
   }
 
   std::string Malformed() {
-    return converter_.FromUtf8(
-        Pick({"", "abc", "0", ",", ",,", "1,", "0,5", "12", "x,1,2", "1,2",
-              "13,40,x", "0,0,x", "a0b0c", "2000,2,1,2,2,成", "５,３,全角",
-              "1,5", "10,1", "ー,1,x", "99,99,"}));
+    return converter_.FromUtf8(Pick({"",           "abc",
+                                     "0",          ",",
+                                     ",,",         "1,",
+                                     "0,5",        "12",
+                                     "x,1,2",      "1,2",
+                                     "13,40,x",    "0,0,x",
+                                     "a0b0c",      "2000,2,1,2,2,成",
+                                     "５,３,全角", "1,5",
+                                     "10,1",       "ー,1,x",
+                                     "99,99,",     "0012,5,x",
+                                     "005,1,y",    "012,3,z",
+                                     "5,003,w"}));
   }
 
   LineList List(size_t count, int malformed_percent) {
@@ -114,13 +128,17 @@ TEST_P(ListOrderTest, SortsExactlyAsThePlainSort) {
   }
 }
 
-// Enough distinct texts that their keys are made by two threads.
+// Enough lines that two threads share the texts and their keys, with
+// texts all distinct and with texts repeated many times.
 TEST_P(ListOrderTest, SortsManyDistinctTextsExactlyAsThePlainSort) {
   ListCollator collator(GetParam());
-  LineMaker maker(5);
-  maker.set_numbered(true);
-  const LineList lines = maker.List(30000, 1);
-  EXPECT_EQ(SortListLines(lines, collator), PlainSort(lines, collator));
+  for (const bool numbered : {true, false}) {
+    LineMaker maker(5);
+    maker.set_numbered(numbered);
+    const LineList lines = maker.List(30000, 1);
+    EXPECT_EQ(SortListLines(lines, collator), PlainSort(lines, collator))
+        << (numbered ? "distinct" : "repeated");
+  }
 }
 
 TEST_P(ListOrderTest, SortsAFileTextExactlyAsTheLines) {
@@ -141,8 +159,41 @@ TEST_P(ListOrderTest, SortsAFileTextExactlyAsTheLines) {
   EXPECT_EQ(SortListText("", collator), "");
 }
 
-// A merge of a few lines into a sorted list gives what sorting everything
-// gives, also when the list holds lines that a second sort changes.
+// A list sorted until a sort leaves it as it is: what the server holds.
+LineList SettledSort(LineList lines, ListCollator& collator) {
+  for (;;) {
+    LineList sorted = SortListLines(lines, collator);
+    if (sorted == lines) return sorted;
+    lines = std::move(sorted);
+  }
+}
+
+// A second sort moves only the lines whose written form pads differently.
+TEST(SortSettlesTest, TellsTheLinesASecondSortMoves) {
+  ListCollator collator("");
+  const struct {
+    const char* line;
+    bool settles;
+  } cases[] = {{"1,2,x", true},    {"05,03,x", true},  {"12,31,", true},
+               {"abc", true},      {"", true},         {"0,5", true},
+               {"012,3,z", false}, {"005,1,y", false}, {"12,003,x", false},
+               {"a0b0c", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SortSettles(c.line), c.settles) << c.line;
+    // Against the sort itself: in a list with a line of each month and a
+    // neighbour for "a0b0c" (written "a0bc", which a second sort puts after
+    // "a0b1"), a line settles exactly when a second sort keeps the list.
+    LineList lines = {c.line, "a0b1"};
+    for (int month = 1; month <= 12; ++month) {
+      lines.push_back(std::to_string(month) + ",3,m");
+    }
+    const LineList once = SortListLines(lines, collator);
+    EXPECT_EQ(SortListLines(once, collator) == once, c.settles) << c.line;
+  }
+}
+
+// A merge of a few lines into a settled list gives what sorting everything
+// gives, with lines of every shape added, those that do not settle too.
 TEST_P(ListOrderTest, MergeEqualsAFullSort) {
   ListCollator collator(GetParam());
   LineMaker maker(23);
@@ -150,8 +201,7 @@ TEST_P(ListOrderTest, MergeEqualsAFullSort) {
     const int malformed = round % 3 == 0 ? 5 : 0;
     const size_t count =
         std::uniform_int_distribution<size_t>(0, 400)(maker.random());
-    const LineList sorted =
-        SortListLines(maker.List(count, malformed), collator);
+    const LineList sorted = SettledSort(maker.List(count, malformed), collator);
     const LineList added = maker.List(
         std::uniform_int_distribution<size_t>(0, 5)(maker.random()), malformed);
     LineList all = sorted;
@@ -171,7 +221,7 @@ TEST_P(ListOrderTest, ChangeToASortedListEqualsApplyThenSort) {
   LineMaker maker(41);
   for (int round = 0; round < 80; ++round) {
     const int malformed = round % 4 == 0 ? 5 : 0;
-    const LineList sorted = SortListLines(
+    const LineList sorted = SettledSort(
         maker.List(
             std::uniform_int_distribution<size_t>(0, 300)(maker.random()),
             malformed),
@@ -203,10 +253,14 @@ TEST_P(ListOrderTest, ChangeToASortedListEqualsApplyThenSort) {
     LineList applied = sorted;
     const std::size_t want_skipped = ApplyListChange(change, applied, collator);
     std::size_t skipped = 99;
-    ASSERT_EQ(ApplyListChangeToSorted(change, sorted, collator, &skipped),
-              SortListLines(applied, collator))
-        << "round " << round;
+    bool settled = false;
+    const LineList result =
+        ApplyListChangeToSorted(change, sorted, collator, &skipped, &settled);
+    ASSERT_EQ(result, SortListLines(applied, collator)) << "round " << round;
     EXPECT_EQ(skipped, want_skipped) << "round " << round;
+    if (settled) {
+      EXPECT_EQ(SortListLines(result, collator), result) << "round " << round;
+    }
   }
 }
 

@@ -64,11 +64,19 @@ LineList SortListLines(LineList lines, ListCollator& collator);
 LineList DeleteMonthLines(LineList lines, int month, ListCollator& collator);
 LineList KeepOnlyMonthLines(LineList lines, int month, ListCollator& collator);
 
-// SortListLines(sorted + added) for a list "sorted" that a sort has
-// produced: the added lines are sorted and merged in, so the cost grows with
-// the added lines and the list's length, not with a sort of it. When the list
-// holds lines that a second sort would change or move (possible only for
-// lines without a month and day), the whole list is sorted instead.
+// Whether a second sort leaves a line where the first one put it. A sort
+// orders a line by its padded form and writes it unpadded; for a few
+// malformed lines the written form pads to something else ("012,3,x" is
+// written "12,3,x", a December date), so a second sort moves them.
+bool SortSettles(std::string_view line);
+// Whether every line of "lines" settles: a sort of them gives a list that a
+// second sort leaves exactly as it is.
+bool SortSettlesAll(const LineList& lines);
+
+// SortListLines(sorted + added) for a list "sorted" that a second sort
+// leaves as it is (a sort of lines that all settle): the added lines are
+// sorted and merged in, so the cost grows with the added lines and the
+// list's length, not with a sort of it.
 LineList MergeIntoSorted(LineList sorted, const LineList& added,
                          ListCollator& collator);
 

@@ -43,7 +43,7 @@ void PublishedList::Refresh() {
     if (!loaded_) {
       lines_ = std::make_shared<const LineList>();
       loaded_ = true;
-      sorted_ = true;
+      settled_ = true;
     }
     return;
   }
@@ -51,7 +51,7 @@ void PublishedList::Refresh() {
   lines_ =
       std::make_shared<const LineList>(LoadLines(ListPath(), *file_system_));
   loaded_ = true;
-  sorted_ = false;
+  settled_ = false;
   signature_ = now;
 }
 
@@ -72,16 +72,17 @@ std::optional<LineList> PublishedList::ReadProposal() {
 }
 
 const LineList& PublishedList::Commit(LineList lines) {
-  return CommitSorted(SortListLines(std::move(lines), collator_));
+  const bool settled = SortSettlesAll(lines);
+  return CommitSorted(SortListLines(std::move(lines), collator_), settled);
 }
 
-const LineList& PublishedList::CommitSorted(LineList sorted) {
+const LineList& PublishedList::CommitSorted(LineList sorted, bool settled) {
   auto text = std::make_shared<const std::string>(JoinLines(sorted));
   ReplaceFile(ListPath(), *text, *file_system_);
   lines_ = std::make_shared<const LineList>(std::move(sorted));
   text_ = std::move(text);
   loaded_ = true;
-  sorted_ = true;
+  settled_ = settled;
   signature_ = SignatureOf(ListPath());
   if (read_proposal_) taken_proposal_ = std::move(read_proposal_);
   read_proposal_.reset();

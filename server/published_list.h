@@ -1,11 +1,11 @@
 #ifndef VELTA_SERVER_PUBLISHED_LIST_H_
 #define VELTA_SERVER_PUBLISHED_LIST_H_
 
-#include <memory>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -62,11 +62,13 @@ class PublishedList {
   // a proposal read since the last commit counts as taken. Returns the
   // sorted lines. Throws FileError; the list and the file then stay.
   const LineList& Commit(LineList lines);
-  // Commit for lines that are already in the order a sort gives them.
-  const LineList& CommitSorted(LineList sorted);
-  // Whether the list held is one a sort produced (the last commit's), as
-  // opposed to a file that another program wrote.
-  bool Sorted() const { return sorted_; }
+  // Commit for lines that are already in the order a sort gives them;
+  // `settled` tells whether a second sort would leave them as they are.
+  const LineList& CommitSorted(LineList sorted, bool settled);
+  // Whether the list held is one that a sort leaves exactly as it is (the
+  // last commit's, as a rule), so changes can be merged into it; a file
+  // that another program wrote is not taken to be one.
+  bool Settled() const { return settled_; }
   // The bytes of the last commit as written to "velta.lst", shared with
   // the connections that send them.
   std::shared_ptr<const std::string> Text() const { return text_; }
@@ -91,7 +93,7 @@ class PublishedList {
   ListCollator collator_;
   std::shared_ptr<const LineList> lines_ = std::make_shared<const LineList>();
   bool loaded_ = false;
-  bool sorted_ = false;
+  bool settled_ = false;
   std::shared_ptr<const std::string> text_ =
       std::make_shared<const std::string>();
   std::optional<Signature> signature_;

@@ -294,15 +294,28 @@ void ScheduleServer::ApplyUpdates(int socket,
     list_.Refresh();
     const bool all_changes = std::none_of(
         updates.begin(), updates.end(), [](const Update& u) { return u.bare; });
-    if (all_changes && list_.Sorted()) {
+    if (all_changes && list_.Settled()) {
       // The common case: a few lines added or removed, merged into the
-      // list as it stands instead of sorting all of it again.
-      LineList lines = ApplyListChangeToSorted(updates.front().change,
-                                               list_.Lines(), collator_);
-      for (auto it = updates.begin() + 1; it != updates.end(); ++it) {
-        lines = ApplyListChangeToSorted(it->change, lines, collator_);
+      // list as it stands instead of sorting all of it again. Should a
+      // change leave a list that a sort would still move, the changes after
+      // it are applied plainly and the whole list is sorted.
+      bool settled = true;
+      LineList lines;
+      const LineList* from = &list_.Lines();
+      for (const Update& update : updates) {
+        if (settled) {
+          lines = ApplyListChangeToSorted(update.change, *from, collator_,
+                                          nullptr, &settled);
+        } else {
+          ApplyListChange(update.change, lines, collator_);
+        }
+        from = &lines;
       }
-      list_.CommitSorted(std::move(lines));
+      if (settled) {
+        list_.CommitSorted(std::move(lines), true);
+      } else {
+        list_.Commit(std::move(lines));
+      }
       Broadcast();
       return;
     }

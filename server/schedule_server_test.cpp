@@ -324,6 +324,24 @@ TEST_F(ScheduleServerTest, ChangesApplyToTheCurrentListWhateverTmpHolds) {
             "1,2,y\r\n2,2,x\r\n3,3,z\r\n");
 }
 
+// A malformed line that the sort writes in a form it would place elsewhere
+// ("012,3,z" is written "12,3,z", a December date) is placed by the next
+// publish, as a full sort would, not merged around.
+TEST_F(ScheduleServerTest, ALineTheSortWouldStillMoveIsPlacedByTheNextPublish) {
+  WriteFileBytes(folder_ / "velta.lst", "2,1,a\r\n12,1,b\r\n");
+  const int a = Connect();
+  int published = published_;
+  Send(a, EncodeChangeNotice(ListChange::Add("012,3,z")));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 1; }));
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
+            "12,3,z\r\n2,1,a\r\n12,1,b\r\n");
+  published = published_;
+  Send(a, EncodeChangeNotice(ListChange::Add("3,3,c")));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 1; }));
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
+            "2,1,a\r\n3,3,c\r\n12,1,b\r\n12,3,z\r\n");
+}
+
 TEST_F(ScheduleServerTest, NoticeSplitOverManySendsIsPutTogether) {
   const int a = Connect();
   const std::string notice = EncodeChangeNotice(ListChange::Add("4,4,x"));
