@@ -54,22 +54,35 @@ std::string ListOfLines(int count) {
   return EncodeCp932(text);
 }
 
+// A server listening on loopback on a fresh folder whose velta.lst holds
+// `list`; the folder goes with it.
+struct BenchServer {
+  explicit BenchServer(const std::string& list) {
+    char dir[] = "/tmp/velta_bench_XXXXXX";
+    if (::mkdtemp(dir) == nullptr) std::abort();
+    folder = dir;
+    std::ofstream(folder / "velta.lst", std::ios::binary) << list;
+    server.SetFolder(folder);
+    server.StartListening();
+    port = std::stoi(
+        server.Listener().LocalPort(server.Listener().SocketHandle()));
+  }
+  ~BenchServer() { fs::remove_all(folder); }
+
+  fs::path folder;
+  PollEventLoop loop;
+  ScheduleServer server{loop, "0", ""};
+  int port = 0;
+};
+
 void BM_NoticeToLastPeer(benchmark::State& state) {
   const int peer_count = static_cast<int>(state.range(0));
   const int lines = static_cast<int>(state.range(1));
-  char dir[] = "/tmp/velta_bench_XXXXXX";
-  if (::mkdtemp(dir) == nullptr) std::abort();
-  const fs::path folder = dir;
   const std::string list = ListOfLines(lines);
-  std::ofstream(folder / "velta.tmp", std::ios::binary) << list;
-  std::ofstream(folder / "velta.lst", std::ios::binary) << list;
-
-  PollEventLoop loop;
-  ScheduleServer server(loop, "0", "");
-  server.SetFolder(folder);
-  server.StartListening();
-  const int port =
-      std::stoi(server.Listener().LocalPort(server.Listener().SocketHandle()));
+  BenchServer bench(list);
+  PollEventLoop& loop = bench.loop;
+  ScheduleServer& server = bench.server;
+  const int port = bench.port;
   std::vector<int> peers;
   for (int i = 0; i < peer_count; ++i) peers.push_back(ConnectLoopback(port));
   while (server.ConnectedCount() < peer_count) loop.RunOnce(10);
@@ -106,7 +119,6 @@ void BM_NoticeToLastPeer(benchmark::State& state) {
   }
   state.counters["list_bytes"] = static_cast<double>(list.size());
   for (int fd : peers) ::close(fd);
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_NoticeToLastPeer)
     ->Args({100, 10000})
@@ -120,16 +132,10 @@ BENCHMARK(BM_NoticeToLastPeer)
 // it changed.
 void BM_HundredClientsLogIn(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
-  char dir[] = "/tmp/velta_bench_XXXXXX";
-  if (::mkdtemp(dir) == nullptr) std::abort();
-  const fs::path folder = dir;
-  std::ofstream(folder / "velta.lst", std::ios::binary) << ListOfLines(lines);
-  PollEventLoop loop;
-  ScheduleServer server(loop, "0", "");
-  server.SetFolder(folder);
-  server.StartListening();
-  const int port =
-      std::stoi(server.Listener().LocalPort(server.Listener().SocketHandle()));
+  BenchServer bench(ListOfLines(lines));
+  PollEventLoop& loop = bench.loop;
+  ScheduleServer& server = bench.server;
+  const int port = bench.port;
   for (auto _ : state) {
     std::vector<int> peers;
     for (int i = 0; i < 100; ++i) peers.push_back(ConnectLoopback(port));
@@ -139,7 +145,6 @@ void BM_HundredClientsLogIn(benchmark::State& state) {
     while (server.ConnectedCount() > 0) loop.RunOnce(10);
     state.ResumeTiming();
   }
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_HundredClientsLogIn)
     ->Arg(100000)
