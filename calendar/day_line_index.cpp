@@ -1,6 +1,7 @@
 #include "calendar/day_line_index.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "calendar/julius.h"
 
@@ -12,13 +13,33 @@ void DayLineIndex::Build(const LineList& lines) {
   weekday_.clear();
   parsed_.reserve(lines.size());
   for (const std::string& line : lines) Add(line);
-  // Positions are already ascending, so sorting by key keeps list order
-  // within a key.
-  const auto by_key = [](const Entry& a, const Entry& b) {
-    return a.first < b.first;
-  };
-  std::stable_sort(fixed_.begin(), fixed_.end(), by_key);
-  std::stable_sort(weekday_.begin(), weekday_.end(), by_key);
+  // Positions are already ascending, so a stable sort by key keeps list
+  // order within a key.
+  SortByKey(fixed_);
+  SortByKey(weekday_);
+}
+
+void DayLineIndex::SortByKey(std::vector<Entry>& entries) {
+  constexpr size_t kCountingFrom = 4096;
+  if (entries.size() < kCountingFrom) {
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    return;
+  }
+  // Keys are 16-bit: a counting sort, stable and in linear time.
+  std::vector<uint32_t> starts(size_t{1} << 16, 0);
+  bool sorted = true;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ++starts[entries[i].first];
+    if (i > 0 && entries[i - 1].first > entries[i].first) sorted = false;
+  }
+  if (sorted) return;
+  uint32_t sum = 0;
+  for (uint32_t& start : starts) sum += std::exchange(start, sum);
+  std::vector<Entry> out(entries.size());
+  for (const Entry& entry : entries) out[starts[entry.first]++] = entry;
+  entries = std::move(out);
 }
 
 std::vector<DayLineIndex::Entry>* DayLineIndex::Add(std::string_view text) {

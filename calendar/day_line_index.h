@@ -52,6 +52,8 @@ class DayLineIndex {
   static uint32_t FixedKey(uint8_t month, uint8_t day) {
     return uint32_t{month} << 8 | day;
   }
+  // Sorts by key, keeping the order of equal keys.
+  static void SortByKey(std::vector<Entry>& entries);
   static std::pair<std::vector<Entry>::const_iterator,
                    std::vector<Entry>::const_iterator>
   Range(const std::vector<Entry>& entries, uint32_t key);

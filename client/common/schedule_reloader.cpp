@@ -31,10 +31,15 @@ SharedDayList ScheduleReloader::LoadList() {
   }
   load_failed_ = false;
   if (!loaded_list_ || text != loaded_text_) {
-    loaded_list_ = MakeSharedDayList(SplitLines(text));
+    loaded_list_ = IndexedDayList::FromText(text);
     loaded_text_ = std::move(text);
+    // The index knows the bad lines; a list loaded again has told its own
+    // already.
+    if (const auto message = report_.Check(loaded_list_->Malformed());
+        message && OnMalformedLines) {
+      OnMalformedLines(*message);
+    }
   }
-  Report(loaded_list_->lines());
   return loaded_list_;
 }
 

@@ -87,7 +87,7 @@ void MonthOverviewLogic::LoadLists() {
   // only when the bytes changed since the last load.
   std::string text = file_system_.ReadFile(folder_ / kListFileName);
   if (!loaded_list_ || text != loaded_text_) {
-    loaded_list_ = MakeSharedDayList(SplitLines(text));
+    loaded_list_ = IndexedDayList::FromText(text);
     loaded_text_ = std::move(text);
   }
   ShareList(loaded_list_);
