@@ -42,6 +42,25 @@ class FontCache {
 
 }  // namespace
 
+// Qt lays out the whole text to elide it; a day with hundreds of entries
+// would be laid out in full on every redraw. A prefix that is already twice
+// as wide as the room elides the same way, so only such a prefix is laid out.
+QString ElidedLabel(const QFontMetrics& metrics, const QString& label,
+                    int width) {
+  constexpr qsizetype kShortText = 64;
+  qsizetype length = std::max<qsizetype>(kShortText, width / 4);
+  while (length < label.size()) {
+    // Never between the halves of a surrogate pair.
+    if (label.at(length - 1).isHighSurrogate()) ++length;
+    const QString prefix = label.left(length);
+    if (metrics.horizontalAdvance(prefix) > 2 * width + 16) {
+      return metrics.elidedText(prefix, Qt::ElideRight, width);
+    }
+    length *= 2;
+  }
+  return metrics.elidedText(label, Qt::ElideRight, width);
+}
+
 void PaintDrawList(QPainter& painter, const DrawList& list,
                    const TCalExFonts& fonts, const QPalette& palette) {
   FontCache cache(fonts);
@@ -71,8 +90,8 @@ void PaintDrawList(QPainter& painter, const DrawList& list,
       label += DecodeCp932(text->cp932);
       const QRect rect = ToQRect(text->rect);
       if (text->elide) {
-        label = QFontMetrics(font).elidedText(label, Qt::ElideRight,
-                                              std::max(rect.width(), 0));
+        label =
+            ElidedLabel(QFontMetrics(font), label, std::max(rect.width(), 0));
       }
       if (text->clip) {
         painter.save();
