@@ -7,12 +7,19 @@
 
 namespace velta {
 
-void DayLineIndex::Build(const LineList& lines) {
+void DayLineIndex::Build(const LineList& lines) { BuildFrom(lines); }
+
+void DayLineIndex::Build(const std::vector<std::string_view>& lines) {
+  BuildFrom(lines);
+}
+
+template <typename Lines>
+void DayLineIndex::BuildFrom(const Lines& lines) {
   parsed_.clear();
   fixed_.clear();
   weekday_.clear();
   parsed_.reserve(lines.size());
-  for (const std::string& line : lines) Add(line);
+  for (const std::string_view line : lines) Add(line);
   // Positions are already ascending, so a stable sort by key keeps list
   // order within a key.
   SortByKey(fixed_);
@@ -125,13 +132,24 @@ bool DayLineIndex::AnyMatch(int32_t year, uint8_t month, uint8_t day) const {
 
 std::vector<MalformedDayLine> DayLineIndex::Malformed(
     const LineList& lines) const {
+  return MalformedOf(lines);
+}
+
+std::vector<MalformedDayLine> DayLineIndex::Malformed(
+    const std::vector<std::string_view>& lines) const {
+  return MalformedOf(lines);
+}
+
+template <typename Lines>
+std::vector<MalformedDayLine> DayLineIndex::MalformedOf(
+    const Lines& lines) const {
   std::vector<MalformedDayLine> malformed;
   for (size_t i = 0; i < parsed_.size() && i < lines.size(); ++i) {
     const DayLineProblem problem = parsed_[i].problem;
     if (problem == DayLineProblem::kNone || problem == DayLineProblem::kEmpty) {
       continue;
     }
-    malformed.push_back({i + 1, lines[i], problem});
+    malformed.push_back({i + 1, std::string(lines[i]), problem});
   }
   return malformed;
 }

@@ -6,17 +6,19 @@
 namespace velta {
 
 IndexedDayList::IndexedDayList(const IndexedDayList& other)
-    : base_(other.base_), lines_(other.lines_), index_(other.index_) {}
+    : base_(other.base_), lines_(other.OwnLines()), index_(other.index_) {}
 
-std::shared_ptr<IndexedDayList> IndexedDayList::FromText(
-    std::string_view text) {
+std::shared_ptr<IndexedDayList> IndexedDayList::FromText(std::string text) {
   auto list = std::make_shared<IndexedDayList>();
-  LineList& lines = list->lines_;
+  list->from_text_ = true;
+  list->text_ = std::move(text);
+  const std::string_view all = list->text_;
+  std::vector<std::string_view>& lines = list->text_lines_;
   // One line per LF, plus CRs alone and a last line without an end: counted
   // up front, the vector grows once.
   size_t estimate = 1;
-  for (const char* at = text.data(); at != text.data() + text.size();) {
-    const void* found = std::memchr(at, '\n', text.data() + text.size() - at);
+  for (const char* at = all.data(); at != all.data() + all.size();) {
+    const void* found = std::memchr(at, '\n', all.data() + all.size() - at);
     if (found == nullptr) break;
     ++estimate;
     at = static_cast<const char*>(found) + 1;
@@ -24,20 +26,31 @@ std::shared_ptr<IndexedDayList> IndexedDayList::FromText(
   lines.reserve(estimate);
   size_t start = 0;
   size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
+  while (i < all.size()) {
+    const char c = all[i];
     if (c != '\r' && c != '\n') {
       ++i;
       continue;
     }
-    lines.emplace_back(text.substr(start, i - start));
+    lines.push_back(all.substr(start, i - start));
     ++i;
-    if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
+    if (c == '\r' && i < all.size() && all[i] == '\n') ++i;
     start = i;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  if (start < all.size()) lines.push_back(all.substr(start));
   list->index_.Build(lines);
   return list;
+}
+
+const std::string* IndexedDayList::SourceText() const {
+  return from_text_ ? &text_ : nullptr;
+}
+
+const LineList& IndexedDayList::OwnLines() const {
+  if (from_text_ && lines_.size() != text_lines_.size()) {
+    lines_.assign(text_lines_.begin(), text_lines_.end());
+  }
+  return lines_;
 }
 
 std::shared_ptr<IndexedDayList> IndexedDayList::Extended(
@@ -46,7 +59,7 @@ std::shared_ptr<IndexedDayList> IndexedDayList::Extended(
   if (list->base_) {
     // Stand on the same base; the few lines added since are copied.
     extended->base_ = list->base_;
-    extended->lines_ = list->lines_;
+    extended->lines_ = list->OwnLines();
     extended->index_ = list->index_;
   } else {
     extended->base_ = list;
@@ -56,13 +69,14 @@ std::shared_ptr<IndexedDayList> IndexedDayList::Extended(
 }
 
 const LineList& IndexedDayList::lines() const {
-  if (!base_) return lines_;
+  if (!base_) return OwnLines();
   if (!whole_) {
     auto whole = std::make_unique<LineList>();
     whole->reserve(size());
     const LineList& base = base_->lines();
+    const LineList& own = OwnLines();
     whole->insert(whole->end(), base.begin(), base.end());
-    whole->insert(whole->end(), lines_.begin(), lines_.end());
+    whole->insert(whole->end(), own.begin(), own.end());
     whole_ = std::move(whole);
   }
   return *whole_;
@@ -79,8 +93,7 @@ void IndexedDayList::AppendTexts(int32_t year, uint8_t month, uint8_t day,
   std::vector<uint32_t> matches;
   index_.Matches(year, month, day, matches);
   for (const uint32_t position : matches) {
-    texts.push_back(
-        std::string_view(lines_[position]).substr(index_.TextOffset(position)));
+    texts.push_back(OwnLine(position).substr(index_.TextOffset(position)));
   }
 }
 
@@ -88,7 +101,8 @@ std::vector<MalformedDayLine> IndexedDayList::Malformed() const {
   std::vector<MalformedDayLine> malformed;
   if (base_) malformed = base_->Malformed();
   const size_t offset = base_size();
-  for (MalformedDayLine& line : index_.Malformed(lines_)) {
+  for (MalformedDayLine& line :
+       from_text_ ? index_.Malformed(text_lines_) : index_.Malformed(lines_)) {
     line.line_number += offset;
     malformed.push_back(std::move(line));
   }
@@ -96,6 +110,13 @@ std::vector<MalformedDayLine> IndexedDayList::Malformed() const {
 }
 
 void IndexedDayList::Append(std::string line) {
+  if (from_text_) {
+    // From now on the lines are strings; the text goes.
+    OwnLines();
+    from_text_ = false;
+    text_lines_ = {};
+    text_ = {};
+  }
   if (whole_) whole_->push_back(line);
   lines_.push_back(std::move(line));
   index_.Append(lines_.back());

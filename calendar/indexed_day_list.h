@@ -29,8 +29,12 @@ class IndexedDayList {
   IndexedDayList& operator=(const IndexedDayList&) = delete;
 
   // The lines of a list text (CP932): cut at CR LF, CR or LF, the last line
-  // kept when it has no line end, and indexed in the same pass.
-  static std::shared_ptr<IndexedDayList> FromText(std::string_view text);
+  // kept when it has no line end, and indexed. The list keeps the text and
+  // makes the lines strings only when lines() is asked for.
+  static std::shared_ptr<IndexedDayList> FromText(std::string text);
+  // The text the list was made from while the list still is that text;
+  // null otherwise.
+  const std::string* SourceText() const;
 
   // `list` followed by `line`: shares `list`'s lines instead of copying
   // them.
@@ -39,7 +43,7 @@ class IndexedDayList {
 
   // All lines in order.
   const LineList& lines() const;
-  size_t size() const { return base_size() + lines_.size(); }
+  size_t size() const { return base_size() + own_size(); }
 
   // Whether a line matches the date.
   bool AnyMatch(int32_t year, uint8_t month, uint8_t day) const;
@@ -55,11 +59,24 @@ class IndexedDayList {
 
  private:
   size_t base_size() const { return base_ ? base_->size() : 0; }
+  size_t own_size() const {
+    return from_text_ ? text_lines_.size() : lines_.size();
+  }
+  std::string_view OwnLine(size_t position) const {
+    return from_text_ ? text_lines_[position] : lines_[position];
+  }
+  // The own lines as strings (made from the text on first request).
+  const LineList& OwnLines() const;
 
-  // Lines before lines_, never standing on a base themselves.
+  // Lines before the own ones, never standing on a base themselves.
   std::shared_ptr<const IndexedDayList> base_;
-  LineList lines_;
-  DayLineIndex index_;  // of lines_
+  // A list made from a text: its own lines point into text_; lines_ is
+  // filled from them when asked for. Otherwise lines_ are the own lines.
+  bool from_text_ = false;
+  std::string text_;
+  std::vector<std::string_view> text_lines_;
+  mutable LineList lines_;
+  DayLineIndex index_;  // of the own lines
   // base_'s lines and lines_ together, once asked for.
   mutable std::unique_ptr<LineList> whole_;
 };

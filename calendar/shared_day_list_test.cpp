@@ -104,7 +104,9 @@ TEST(SharedDayListTest, AListTextIsCutAtEveryKindOfLineEnd) {
       {"x,y\r\n5,3,a\n", {"x,y", "5,3,a"}},
   };
   for (const Case& c : cases) {
-    const auto list = IndexedDayList::FromText(c.text);
+    const auto list = IndexedDayList::FromText(std::string(c.text));
+    ASSERT_NE(list->SourceText(), nullptr);
+    EXPECT_EQ(*list->SourceText(), c.text);
     EXPECT_EQ(list->lines(), c.lines) << c.text;
     EXPECT_EQ(list->size(), c.lines.size()) << c.text;
   }
@@ -114,6 +116,14 @@ TEST(SharedDayListTest, AListTextIsCutAtEveryKindOfLineEnd) {
   EXPECT_EQ(texts, (std::vector<std::string_view>{"a", "b"}));
   ASSERT_EQ(list->Malformed().size(), 1u);
   EXPECT_EQ(list->Malformed()[0].line_number, 1u);
+  EXPECT_EQ(list->Malformed()[0].line, "x,y");
+  // Grown in place, the list is no longer its text.
+  const_cast<IndexedDayList&>(*list).Append("5,3,c");
+  EXPECT_EQ(list->SourceText(), nullptr);
+  EXPECT_EQ(list->lines(), (LineList{"x,y", "5,3,a", "5,3,b", "5,3,c"}));
+  texts.clear();
+  list->AppendTexts(2024, 5, 3, texts);
+  EXPECT_EQ(texts, (std::vector<std::string_view>{"a", "b", "c"}));
 }
 
 TEST(SharedDayListTest, AnExtendedListStandsOnTheListItGrewFrom) {

@@ -30,9 +30,10 @@ SharedDayList ScheduleReloader::LoadList() {
     throw;
   }
   load_failed_ = false;
-  if (!loaded_list_ || text != loaded_text_) {
-    loaded_list_ = IndexedDayList::FromText(text);
-    loaded_text_ = std::move(text);
+  const std::string* loaded =
+      loaded_list_ ? loaded_list_->SourceText() : nullptr;
+  if (loaded == nullptr || text != *loaded) {
+    loaded_list_ = IndexedDayList::FromText(std::move(text));
     // The index knows the bad lines; a list loaded again has told its own
     // already.
     if (const auto message = report_.Check(loaded_list_->Malformed());

@@ -72,7 +72,6 @@ class ScheduleReloader {
   FileSystem& file_system_;
   MalformedLineReport report_;
   bool load_failed_ = false;
-  std::string loaded_text_;
   SharedDayList loaded_list_;
 };
 
