@@ -19,6 +19,7 @@ void DayLineIndex::BuildFrom(const Lines& lines) {
   fixed_.clear();
   weekday_.clear();
   parsed_.reserve(lines.size());
+  fixed_.reserve(lines.size());
   for (const std::string_view line : lines) Add(line);
   // Positions are already ascending, so a stable sort by key keeps list
   // order within a key.

@@ -24,20 +24,25 @@ std::shared_ptr<IndexedDayList> IndexedDayList::FromText(std::string text) {
     at = static_cast<const char*>(found) + 1;
   }
   lines.reserve(estimate);
+  const char* const data = all.data();
+  const size_t size = all.size();
   size_t start = 0;
-  size_t i = 0;
-  while (i < all.size()) {
-    const char c = all[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
+  while (start < size) {
+    const auto* lf =
+        static_cast<const char*>(std::memchr(data + start, '\n', size - start));
+    const size_t stop = lf != nullptr ? size_t(lf - data) : size;
+    // A CR before the LF ends the line there (CR LF counts as one end).
+    if (const auto* cr = static_cast<const char*>(
+            std::memchr(data + start, '\r', stop - start))) {
+      const size_t at = size_t(cr - data);
+      lines.push_back(all.substr(start, at - start));
+      start = at + 1;
+      if (start < size && data[start] == '\n') ++start;
       continue;
     }
-    lines.push_back(all.substr(start, i - start));
-    ++i;
-    if (c == '\r' && i < all.size() && all[i] == '\n') ++i;
-    start = i;
+    lines.push_back(all.substr(start, stop - start));
+    start = stop + 1;
   }
-  if (start < all.size()) lines.push_back(all.substr(start));
   list->index_.Build(lines);
   return list;
 }
