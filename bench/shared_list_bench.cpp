@@ -1,6 +1,6 @@
 // The client's three calendar views on a realistic list of up to 100,000
-// lines, sharing one indexed list: loading it (each event of the main
-// window), "反映" of one entry to the views with their redraw, and the same
+// lines, sharing one indexed list: making it from the file's text, loading
+// it (each event of the main window), "反映" of one entry to the views with their redraw, and the same
 // with the proposed list written to "velta.tmp" (flushed to disk) as the
 // entry dialog does.
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/realistic_list.h"
+#include "calendar/indexed_day_list.h"
 #include "client/common/calendar_schedule_views.h"
 #include "client/common/schedule_reloader.h"
 #include "schedule/line_list.h"
@@ -69,6 +70,21 @@ void BM_BroadcastLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BroadcastLoad)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// A new "velta.lst" read into one indexed list, as at start-up and on every
+// broadcast whose list changed: splitting its text and indexing the lines.
+void BM_ListFromText(benchmark::State& state) {
+  const std::string text =
+      JoinLines(MakeRealisticLines(static_cast<size_t>(state.range(0))));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(IndexedDayList::FromText(text));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ListFromText)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
