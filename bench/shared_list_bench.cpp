@@ -1,8 +1,8 @@
 // The client's three calendar views on a realistic list of up to 100,000
 // lines, sharing one indexed list: making it from the file's text, loading
-// it (each event of the main window), "反映" of one entry to the views with their redraw, and the same
-// with the proposed list written to "velta.tmp" (flushed to disk) as the
-// entry dialog does.
+// it (each event of the main window), "反映" of one entry to the views with
+// their redraw, and the same with the proposed list written to "velta.tmp"
+// (flushed to disk) as the entry dialog does.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -14,6 +14,7 @@
 #include "calendar/indexed_day_list.h"
 #include "client/common/calendar_schedule_views.h"
 #include "client/common/schedule_reloader.h"
+#include "schedule/atomic_file.h"
 #include "schedule/line_list.h"
 
 namespace velta {
@@ -126,9 +127,10 @@ void BM_AddEntryWithProposedFile(benchmark::State& state) {
     state.PauseTiming();
     reloader.BroadcastReceived();
     state.ResumeTiming();
-    LineList proposed = views.views.SpecialDayList(kDay);
-    proposed.push_back(line);
-    SaveLines(reloader.ProposedListPath(), proposed);
+    std::string proposed = JoinLines(views.views.SpecialDayList(kDay));
+    proposed += line;
+    proposed += "\r\n";
+    ReplaceFile(reloader.ProposedListPath(), proposed);
     for (ScheduleView view : {kMonth, kWeek, kDay}) {
       views.views.AppendSpecialDayLine(view, line);
     }
