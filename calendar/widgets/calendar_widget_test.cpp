@@ -199,12 +199,13 @@ TEST(ElidedLabel, CutsLongTextsAsEliding) {
   gothic.setPixelSize(12);
   const QString japanese = QString::fromUtf8("山田出張（大阪）,");
   const QString mixed = QString::fromUtf8("Abe会議 9:00～12:00,𠮷野,");
+  const QString kana = QString::fromUtf8("ﾀﾅｶ出張（大阪） ,\"ﾔﾏﾀﾞ\" 来客,");
   for (const QFont& font : {QFont(), gothic}) {
     const QFontMetrics metrics(font);
-    for (const QString& unit : {japanese, mixed, QString("x")}) {
+    for (const QString& unit : {japanese, mixed, kana, QString("x")}) {
       for (int repeats : {1, 5, 40, 400}) {
         const QString text = unit.repeated(repeats);
-        for (int width : {0, 7, 60, 300, 800}) {
+        for (int width : {0, 7, 60, 300, 800, 1600}) {
           EXPECT_EQ(ElidedLabel(metrics, text, width),
                     metrics.elidedText(text, Qt::ElideRight, width))
               << text.left(20).toStdString() << " x" << repeats << " in "

@@ -43,19 +43,22 @@ class FontCache {
 }  // namespace
 
 // Qt lays out the whole text to elide it; a day with hundreds of entries
-// would be laid out in full on every redraw. A prefix that is already twice
-// as wide as the room elides the same way, so only such a prefix is laid out.
+// would be laid out in full on every redraw. Eliding a prefix that is cut
+// well before its end gives the same text (shaping looks only at the
+// neighbouring characters), so only such a prefix is laid out.
 QString ElidedLabel(const QFontMetrics& metrics, const QString& label,
                     int width) {
-  constexpr qsizetype kShortText = 64;
-  qsizetype length = std::max<qsizetype>(kShortText, width / 4);
+  // Characters the cut must leave behind in the prefix.
+  constexpr qsizetype kSlack = 16;
+  // Enough characters to fill the room at the average width, and the slack.
+  qsizetype length =
+      width / std::max(1, metrics.averageCharWidth()) + 2 * kSlack;
   while (length < label.size()) {
     // Never between the halves of a surrogate pair.
     if (label.at(length - 1).isHighSurrogate()) ++length;
     const QString prefix = label.left(length);
-    if (metrics.horizontalAdvance(prefix) > 2 * width + 16) {
-      return metrics.elidedText(prefix, Qt::ElideRight, width);
-    }
+    QString elided = metrics.elidedText(prefix, Qt::ElideRight, width);
+    if (elided.size() + kSlack <= prefix.size()) return elided;
     length *= 2;
   }
   return metrics.elidedText(label, Qt::ElideRight, width);
