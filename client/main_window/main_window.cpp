@@ -47,6 +47,8 @@ TForm1::TForm1(std::filesystem::path folder, SettingsStore& store,
       snapshot_(folder_),
       maintenance_(folder_),
       commands_(maintenance_, ui_, this) {
+  // The list is read and indexed while the widgets are built.
+  reloader_.Prefetch();
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));
   BuildViews();
