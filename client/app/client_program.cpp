@@ -1,11 +1,15 @@
 #include "client/app/client_program.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QNetworkInformation>
 #include <QStatusBar>
 #include <QTimer>
 #include <functional>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "client/entry/entry_input_dialog.h"
@@ -67,10 +71,25 @@ class AfterFirstPaint : public QObject {
 // main window not paint (a platform that never exposes it).
 constexpr int kWindowsAtLatestMs = 1000;
 
+// Looks up the calendar views' face and its Japanese fallbacks on another
+// thread while the main window is built: the font database and its fallback
+// lists are shared by all threads (the font engines themselves are not).
+std::future<void> PrepareCalendarFonts() {
+  try {
+    return std::async(std::launch::async, [] {
+      const QFontMetrics metrics(QFont(QStringLiteral("ＭＳ Ｐゴシック")));
+      metrics.horizontalAdvance(QStringLiteral("2026年9月25日 (金) 予定"));
+    });
+  } catch (const std::system_error&) {
+    return {};  // no thread to spare: the fonts are looked up when drawn
+  }
+}
+
 }  // namespace
 
 bool ClientProgram::Start() {
   PlatformUi& ui = *options_.ui;
+  std::future<void> fonts = PrepareCalendarFonts();
   form1_ =
       std::make_unique<TForm1>(options_.folder, *options_.store, ui, loop_);
 
@@ -135,6 +154,8 @@ bool ClientProgram::Start() {
   // What the first picture does not need waits until it is on the screen.
   new AfterFirstPaint(form1->MonthlyCalendar1(), [this] { CreateWindows(); });
   QTimer::singleShot(kWindowsAtLatestMs, form1, [this] { CreateWindows(); });
+  // The first paint draws with those fonts.
+  if (fonts.valid()) fonts.wait();
   form1_->show();
   // The first activation runs even where nothing activates the window (no
   // window manager, or a focus-stealing guard): it opens the connection.
