@@ -57,7 +57,10 @@ void BM_MonthRedrawWithRokuyo(benchmark::State& state) {
   widget.Logic().SetDate(2005, 9, 16);
   widget.resize(350, 250);
   widget.show();
-  for (auto _ : state) widget.Redraw();
+  for (auto _ : state) {
+    widget.Redraw();
+    benchmark::DoNotOptimize(widget.Bitmap().constBits());
+  }
 }
 BENCHMARK(BM_MonthRedrawWithRokuyo)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

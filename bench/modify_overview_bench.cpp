@@ -73,13 +73,21 @@ BENCHMARK(BM_ModifySelectLast)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
 
-// "次の月へ" in the window: reload the list and redraw the five strips.
+// "次の月へ" in the window: reload the list and redraw the five strips,
+// painted as the next turn of the event loop paints them.
 void BM_OverviewNextMonth(benchmark::State& state) {
   ListFolder folder(static_cast<int>(state.range(0)));
   FakePlatformUi ui;
   TForm5 overview(folder.path(), ui);
   overview.show();
-  for (auto _ : state) overview.NextMonth();
+  // Shown on the screen, so that a repaint paints.
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    overview.NextMonth();
+    for (int strip = 0; strip < MonthOverviewLogic::kStripCount; ++strip) {
+      overview.Strip(strip)->repaint();
+    }
+  }
 }
 BENCHMARK(BM_OverviewNextMonth)
     ->Arg(100)

@@ -1,8 +1,8 @@
 // The client's three calendar views on a realistic list of up to 100,000
-// lines, sharing one indexed list: loading it (each event of the main
-// window), "反映" of one entry to the views with their redraw, and the same
-// with the proposed list written to "velta.tmp" (flushed to disk) as the
-// entry dialog does.
+// lines, sharing one indexed list: making it from the file's text, loading
+// it (each event of the main window), "反映" of one entry to the views with
+// their redraw, and the same with the proposed list written to "velta.tmp"
+// (flushed to disk) as the entry dialog does.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,8 +11,10 @@
 #include <string>
 
 #include "bench/realistic_list.h"
+#include "calendar/indexed_day_list.h"
 #include "client/common/calendar_schedule_views.h"
 #include "client/common/schedule_reloader.h"
+#include "schedule/atomic_file.h"
 #include "schedule/line_list.h"
 
 namespace velta {
@@ -73,6 +75,21 @@ BENCHMARK(BM_BroadcastLoad)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
+// A new "velta.lst" read into one indexed list, as at start-up and on every
+// broadcast whose list changed: splitting its text and indexing the lines.
+void BM_ListFromText(benchmark::State& state) {
+  const std::string text =
+      JoinLines(MakeRealisticLines(static_cast<size_t>(state.range(0))));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(IndexedDayList::FromText(text));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ListFromText)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
 // "反映" in the views: the entry appended to the three views, the week strip
 // loading the published list again, and the redraw.
 void BM_AppendEntryToViews(benchmark::State& state) {
@@ -110,9 +127,10 @@ void BM_AddEntryWithProposedFile(benchmark::State& state) {
     state.PauseTiming();
     reloader.BroadcastReceived();
     state.ResumeTiming();
-    LineList proposed = views.views.SpecialDayList(kDay);
-    proposed.push_back(line);
-    SaveLines(reloader.ProposedListPath(), proposed);
+    std::string proposed = JoinLines(views.views.SpecialDayList(kDay));
+    proposed += line;
+    proposed += "\r\n";
+    ReplaceFile(reloader.ProposedListPath(), proposed);
     for (ScheduleView view : {kMonth, kWeek, kDay}) {
       views.views.AppendSpecialDayLine(view, line);
     }

@@ -23,12 +23,18 @@ bool NeedsQuotes(std::string_view text) {
 
 void AppendQuoted(std::string_view text, std::string& out) {
   out += '"';
+  // Runs up to and including each quote character, which is doubled.
+  size_t run = 0;
   for (size_t pos = 0; pos < text.size();) {
     const size_t length = CharLength(text, pos);
-    if (length == 1 && text[pos] == '"') out += '"';
-    out.append(text, pos, length);
     pos += length;
+    if (length == 1 && text[pos - 1] == '"') {
+      out.append(text, run, pos - run);
+      out += '"';
+      run = pos;
+    }
   }
+  out.append(text, run, text.size() - run);
   out += '"';
 }
 
@@ -36,7 +42,10 @@ void AppendQuoted(std::string_view text, std::string& out) {
 
 std::string JoinCommaText(const std::vector<std::string_view>& texts) {
   if (texts.size() == 1 && texts.front().empty()) return "\"\"";
+  size_t size = texts.size();
+  for (const std::string_view text : texts) size += text.size() + 2;
   std::string out;
+  out.reserve(size);
   for (size_t i = 0; i < texts.size(); ++i) {
     if (i > 0) out += ',';
     if (NeedsQuotes(texts[i])) {

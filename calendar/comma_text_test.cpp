@@ -36,6 +36,7 @@ TEST(CommaTextTest, Join) {
       {"trailing-lead-byte", {"a\x81"}, "a\x81"},
       {"sjis-then-space", {"\x8e\x52 x"}, "\"\x8e\x52 x\""},
       {"quote-after-sjis-doubled", {"\x8e\x52\"", "y"}, "\"\x8e\x52\"\"\",y"},
+      {"quoted-lead-byte-keeps-quote", {"\x81\" \"x"}, "\"\x81\" \"\"x\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

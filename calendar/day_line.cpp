@@ -1,5 +1,6 @@
 #include "calendar/day_line.h"
 
+#include <cstring>
 #include <limits>
 
 #include "calendar/julius.h"
@@ -52,6 +53,22 @@ const char* DayLineProblemText(DayLineProblem problem) {
   }
 }
 
+namespace {
+
+// ParseDayLineNumber with a quick path for the usual one to nine plain
+// digits, which cannot overflow.
+std::optional<int32_t> ParseNumberField(std::string_view field) {
+  if (field.empty() || field.size() > 9) return ParseDayLineNumber(field);
+  int32_t value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return ParseDayLineNumber(field);
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
 ParsedDayLine ParseDayLine(std::string_view line) {
   ParsedDayLine parsed;
   if (line.empty()) {
@@ -59,32 +76,36 @@ ParsedDayLine ParseDayLine(std::string_view line) {
     return parsed;
   }
   // Cut the number fields off the front; the rest after the last comma is
-  // the text.
-  int32_t numbers[5];
-  size_t count = 0;
-  size_t start = 0;
-  size_t last_comma = std::string_view::npos;
+  // the text. Up to six commas are looked for: a sixth is one too many.
+  size_t comma_at[6];
   size_t commas = 0;
-  for (size_t pos = 0; pos < line.size(); ++pos) {
-    if (line[pos] != ',') continue;
-    ++commas;
-    if (commas > 5) break;
-    last_comma = pos;
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  for (const char* at = begin; commas < 6;) {
+    const auto* found =
+        static_cast<const char*>(std::memchr(at, ',', size_t(end - at)));
+    if (found == nullptr) break;
+    comma_at[commas++] = size_t(found - begin);
+    at = found + 1;
   }
   if (commas < 2 || commas > 5) {
     parsed.problem = DayLineProblem::kFieldCount;
     return parsed;
   }
-  for (size_t pos = 0; pos <= last_comma; ++pos) {
-    if (line[pos] != ',') continue;
-    const auto number = ParseDayLineNumber(line.substr(start, pos - start));
+  int32_t numbers[5];
+  size_t count = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < commas; ++i) {
+    const auto number =
+        ParseNumberField(line.substr(start, comma_at[i] - start));
     if (!number) {
       parsed.problem = DayLineProblem::kNotANumber;
       return parsed;
     }
     numbers[count++] = *number;
-    start = pos + 1;
+    start = comma_at[i] + 1;
   }
+  const size_t last_comma = comma_at[commas - 1];
   parsed.text_offset = static_cast<uint32_t>(last_comma + 1);
   parsed.has_year = count >= 4;
   parsed.nth_weekday = count == 3 || count == 5;

@@ -1,24 +1,53 @@
 #include "calendar/day_line_index.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "calendar/julius.h"
 
 namespace velta {
 
-void DayLineIndex::Build(const LineList& lines) {
+void DayLineIndex::Build(const LineList& lines) { BuildFrom(lines); }
+
+void DayLineIndex::Build(const std::vector<std::string_view>& lines) {
+  BuildFrom(lines);
+}
+
+template <typename Lines>
+void DayLineIndex::BuildFrom(const Lines& lines) {
   parsed_.clear();
   fixed_.clear();
   weekday_.clear();
   parsed_.reserve(lines.size());
-  for (const std::string& line : lines) Add(line);
-  // Positions are already ascending, so sorting by key keeps list order
-  // within a key.
-  const auto by_key = [](const Entry& a, const Entry& b) {
-    return a.first < b.first;
-  };
-  std::stable_sort(fixed_.begin(), fixed_.end(), by_key);
-  std::stable_sort(weekday_.begin(), weekday_.end(), by_key);
+  fixed_.reserve(lines.size());
+  for (const std::string_view line : lines) Add(line);
+  // Positions are already ascending, so a stable sort by key keeps list
+  // order within a key.
+  SortByKey(fixed_);
+  SortByKey(weekday_);
+}
+
+void DayLineIndex::SortByKey(std::vector<Entry>& entries) {
+  constexpr size_t kCountingFrom = 4096;
+  if (entries.size() < kCountingFrom) {
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    return;
+  }
+  // Keys are 16-bit: a counting sort, stable and in linear time.
+  std::vector<uint32_t> starts(size_t{1} << 16, 0);
+  bool sorted = true;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ++starts[entries[i].first];
+    if (i > 0 && entries[i - 1].first > entries[i].first) sorted = false;
+  }
+  if (sorted) return;
+  uint32_t sum = 0;
+  for (uint32_t& start : starts) sum += std::exchange(start, sum);
+  std::vector<Entry> out(entries.size());
+  for (const Entry& entry : entries) out[starts[entry.first]++] = entry;
+  entries = std::move(out);
 }
 
 std::vector<DayLineIndex::Entry>* DayLineIndex::Add(std::string_view text) {
@@ -104,13 +133,24 @@ bool DayLineIndex::AnyMatch(int32_t year, uint8_t month, uint8_t day) const {
 
 std::vector<MalformedDayLine> DayLineIndex::Malformed(
     const LineList& lines) const {
+  return MalformedOf(lines);
+}
+
+std::vector<MalformedDayLine> DayLineIndex::Malformed(
+    const std::vector<std::string_view>& lines) const {
+  return MalformedOf(lines);
+}
+
+template <typename Lines>
+std::vector<MalformedDayLine> DayLineIndex::MalformedOf(
+    const Lines& lines) const {
   std::vector<MalformedDayLine> malformed;
   for (size_t i = 0; i < parsed_.size() && i < lines.size(); ++i) {
     const DayLineProblem problem = parsed_[i].problem;
     if (problem == DayLineProblem::kNone || problem == DayLineProblem::kEmpty) {
       continue;
     }
-    malformed.push_back({i + 1, lines[i], problem});
+    malformed.push_back({i + 1, std::string(lines[i]), problem});
   }
   return malformed;
 }

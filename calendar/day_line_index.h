@@ -25,6 +25,7 @@ struct MalformedDayLine {
 class DayLineIndex {
  public:
   void Build(const LineList& lines);
+  void Build(const std::vector<std::string_view>& lines);
   // Takes one more line at the end of the list the index was built for,
   // without parsing the others again.
   void Append(const std::string& line);
@@ -45,6 +46,8 @@ class DayLineIndex {
 
   // Lines that can never match, empty lines left out.
   std::vector<MalformedDayLine> Malformed(const LineList& lines) const;
+  std::vector<MalformedDayLine> Malformed(
+      const std::vector<std::string_view>& lines) const;
 
  private:
   using Entry = std::pair<uint32_t, uint32_t>;  // (key, position)
@@ -52,6 +55,12 @@ class DayLineIndex {
   static uint32_t FixedKey(uint8_t month, uint8_t day) {
     return uint32_t{month} << 8 | day;
   }
+  template <typename Lines>
+  void BuildFrom(const Lines& lines);
+  template <typename Lines>
+  std::vector<MalformedDayLine> MalformedOf(const Lines& lines) const;
+  // Sorts by key, keeping the order of equal keys.
+  static void SortByKey(std::vector<Entry>& entries);
   static std::pair<std::vector<Entry>::const_iterator,
                    std::vector<Entry>::const_iterator>
   Range(const std::vector<Entry>& entries, uint32_t key);

@@ -94,6 +94,10 @@ TEST(DayLineTest, DecodeDayLine) {
       {"huge-weekday", "1,1,2147483647,x", 2000, 1, 1, 2, "x"},
       {"negative-weekday", "1,1,-2147483648,x", 2000, 1, 1, -1, "x"},
       {"month-300-any", "300,1,x", 2000, 0, 300, 1, "x"},
+      {"signed-fields", "+5,-0,x", 2000, 5, 5, 0, "x"},
+      {"ten-digit-zeros", "0000000005,3,x", 2000, 5, 5, 3, "x"},
+      {"nine-digit-month", "999999999,3,x", 2000, 0, 999999999, 3, "x"},
+      {"six-fields-text-comma", "2000,0,5,1,2,x,y", 2000, 5, 13, 32, ""},
       {"weekday-month-300", "300,1,1,x", 2000, 0, 13, 32, ""},
   };
   for (const auto& c : kCases) {

@@ -81,12 +81,11 @@ void DayRules::SetSharedSpecialDayList(SharedDayList lines) {
 void DayRules::AppendSpecialDayLine(std::string line) {
   if (special_day_.use_count() == 1) {
     // Nobody else sees the list, and every list is made as a changeable
-    // object by MakeSharedDayList or here: it can grow in place.
+    // object by MakeSharedDayList or IndexedDayList: it can grow in place.
     const_cast<IndexedDayList&>(*special_day_).Append(std::move(line));
   } else {
-    auto copy = std::make_shared<IndexedDayList>(*special_day_);
-    copy->Append(std::move(line));
-    special_day_ = std::move(copy);
+    // The others keep seeing the list as it was; it is not copied.
+    special_day_ = IndexedDayList::Extended(special_day_, std::move(line));
   }
   Changed();
 }
@@ -136,7 +135,7 @@ bool DayRules::IsSubstitute(int32_t julius) const {
 TDayKinds DayRules::GetDayKinds(int32_t year, uint8_t month,
                                 uint8_t day) const {
   TDayKinds kinds;
-  if (special_day_->index().AnyMatch(year, month, day)) {
+  if (special_day_->AnyMatch(year, month, day)) {
     kinds.Include(dkSpecial);
   }
   if (holiday_law_ == hlCurrent) {
@@ -175,7 +174,7 @@ std::string DayRules::GetDayText(int32_t year, uint8_t month,
           std::string_view(lines[position]).substr(index.TextOffset(position)));
     }
   };
-  collect(special_day_->index(), special_day_->lines());
+  special_day_->AppendTexts(year, month, day, texts);
   if (holiday_law_ == hlCurrent) {
     const NationalDay national =
         JapaneseNationalDay(DateToJulius(year, month, day), equinoxes_);
@@ -204,7 +203,7 @@ std::vector<MalformedDayLine> DayRules::MalformedHolidayLines() const {
 }
 
 std::vector<MalformedDayLine> DayRules::MalformedSpecialDayLines() const {
-  return special_day_->index().Malformed(special_day_->lines());
+  return special_day_->Malformed();
 }
 
 }  // namespace velta

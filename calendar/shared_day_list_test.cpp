@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string_view>
 
 #include "calendar/day_rules.h"
+#include "calendar/indexed_day_list.h"
 
 namespace velta {
 namespace {
@@ -33,11 +35,14 @@ std::string RandomLine(std::mt19937& random) {
   }
 }
 
-TEST(SharedDayListTest, AppendedLinesMatchAsAfterARebuild) {
+// A short list and one long enough for the index's counting sort.
+class AppendedLines : public testing::TestWithParam<int> {};
+
+TEST_P(AppendedLines, MatchAsAfterARebuild) {
   std::mt19937 random(3);
   DayRules grown;
   LineList lines;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < GetParam(); ++i) {
     const std::string line = RandomLine(random);
     lines.push_back(line);
     grown.AppendSpecialDayLine(line);
@@ -58,6 +63,8 @@ TEST(SharedDayListTest, AppendedLinesMatchAsAfterARebuild) {
   EXPECT_EQ(grown.MalformedSpecialDayLines().size(),
             rebuilt.MalformedSpecialDayLines().size());
 }
+INSTANTIATE_TEST_SUITE_P(SharedDayListTest, AppendedLines,
+                         testing::Values(300, 6000));
 
 TEST(SharedDayListTest, AnAppendNeverChangesWhatOthersShare) {
   DayRules first;
@@ -82,6 +89,70 @@ TEST(SharedDayListTest, AnAppendNeverChangesWhatOthersShare) {
 
   third.SetSharedSpecialDayList(nullptr);
   EXPECT_TRUE(third.SpecialDayList().empty());
+}
+
+TEST(SharedDayListTest, AListTextIsCutAtEveryKindOfLineEnd) {
+  struct Case {
+    std::string_view text;
+    LineList lines;
+  } cases[] = {
+      {"", {}},
+      {"5,3,a", {"5,3,a"}},
+      {"5,3,a\r\n5,4,b\r\n", {"5,3,a", "5,4,b"}},
+      {"5,3,a\n\r\n\r5,4,b", {"5,3,a", "", "", "5,4,b"}},
+      {"\r\r\n\n", {"", "", ""}},
+      {"x,y\r\n5,3,a\n", {"x,y", "5,3,a"}},
+  };
+  for (const Case& c : cases) {
+    const auto list = IndexedDayList::FromText(std::string(c.text));
+    ASSERT_NE(list->SourceText(), nullptr);
+    EXPECT_EQ(*list->SourceText(), c.text);
+    EXPECT_EQ(list->lines(), c.lines) << c.text;
+    EXPECT_EQ(list->size(), c.lines.size()) << c.text;
+  }
+  const auto list = IndexedDayList::FromText("x,y\r\n5,3,a\r\n5,3,b");
+  std::vector<std::string_view> texts;
+  list->AppendTexts(2024, 5, 3, texts);
+  EXPECT_EQ(texts, (std::vector<std::string_view>{"a", "b"}));
+  ASSERT_EQ(list->Malformed().size(), 1u);
+  EXPECT_EQ(list->Malformed()[0].line_number, 1u);
+  EXPECT_EQ(list->Malformed()[0].line, "x,y");
+  // Grown in place, the list is no longer its text.
+  const_cast<IndexedDayList&>(*list).Append("5,3,c");
+  EXPECT_EQ(list->SourceText(), nullptr);
+  EXPECT_EQ(list->lines(), (LineList{"x,y", "5,3,a", "5,3,b", "5,3,c"}));
+  texts.clear();
+  list->AppendTexts(2024, 5, 3, texts);
+  EXPECT_EQ(texts, (std::vector<std::string_view>{"a", "b", "c"}));
+}
+
+TEST(SharedDayListTest, AnExtendedListStandsOnTheListItGrewFrom) {
+  const SharedDayList base = MakeSharedDayList({"5,3,a", "x", "5,4,b"});
+  const auto once = IndexedDayList::Extended(base, "5,3,c");
+  const auto twice = IndexedDayList::Extended(once, "y");
+  EXPECT_EQ(base->lines(), (LineList{"5,3,a", "x", "5,4,b"}));
+  EXPECT_EQ(once->lines(), (LineList{"5,3,a", "x", "5,4,b", "5,3,c"}));
+  EXPECT_EQ(twice->lines(), (LineList{"5,3,a", "x", "5,4,b", "5,3,c", "y"}));
+  EXPECT_EQ(twice->size(), 5u);
+  // The texts point into the base's lines: nothing was copied.
+  std::vector<std::string_view> texts;
+  twice->AppendTexts(2024, 5, 3, texts);
+  ASSERT_EQ(texts, (std::vector<std::string_view>{"a", "c"}));
+  EXPECT_EQ(texts[0].data(), base->lines()[0].data() + 4);
+  EXPECT_TRUE(twice->AnyMatch(2024, 5, 4));
+  EXPECT_FALSE(twice->AnyMatch(2024, 5, 5));
+  const std::vector<MalformedDayLine> malformed = twice->Malformed();
+  ASSERT_EQ(malformed.size(), 2u);
+  EXPECT_EQ(malformed[0].line_number, 2u);
+  EXPECT_EQ(malformed[1].line_number, 5u);
+  EXPECT_EQ(malformed[1].line, "y");
+  // The whole list, once put together, grows with the list.
+  const LineList* whole = &twice->lines();
+  const_cast<IndexedDayList&>(*twice).Append("5,5,d");
+  EXPECT_EQ(&twice->lines(), whole);
+  EXPECT_EQ(twice->lines().back(), "5,5,d");
+  EXPECT_TRUE(twice->AnyMatch(2024, 5, 5));
+  EXPECT_EQ(once->size(), 4u);
 }
 
 }  // namespace

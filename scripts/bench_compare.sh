@@ -58,6 +58,11 @@ for f in c10k c100k; do : >"$work/$f/user.dat"; : >"$work/$f/addr.dat"; done
 ms[empty]=$(median_ms : "'$build/bench/first_paint' empty")
 ms[start_10k]=$(median_ms : "'$build/bench/first_paint' velta '$work/c10k'")
 ms[start_100k]=$(median_ms : "'$build/bench/first_paint' velta '$work/c100k'")
+# The client's "反映" (one entry into the views, with the redraw) and the
+# month overview's "次の月へ", at 100,000 lines.
+ms[append_100k]=$(bench_ms shared_list_bench 'BM_AppendEntryToViews/100000$')
+ms[next_month_100k]=$(bench_ms modify_overview_bench \
+  'BM_OverviewNextMonth/100000$')
 mem_empty=$("$build/bench/first_paint" empty | awk '/VmHWM/ {print int($2 / 1024)}')
 mem_100k=$("$build/bench/first_paint" velta "$work/c100k" |
   awk '/VmHWM/ {print int($2 / 1024)}')
@@ -71,3 +76,5 @@ echo "| publish 10k lines to 100 clients | ${ms[publish]} ms | bare fan-out ${ms
 echo "| cold start to first paint, 10k | ${ms[start_10k]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[start_10k]}" "${ms[empty]}") |"
 echo "| cold start to first paint, 100k | ${ms[start_100k]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[start_100k]}" "${ms[empty]}") |"
 echo "| peak memory at first paint, 100k | ${mem_100k} MB | empty QMainWindow ${mem_empty} MB | $(ratio "$mem_100k" "$mem_empty") |"
+echo "| 反映 of one entry, 100k | ${ms[append_100k]} ms | goal 5 ms | $(ratio "${ms[append_100k]}" 5) |"
+echo "| month overview 次の月へ, 100k | ${ms[next_month_100k]} ms | goal 5 ms | $(ratio "${ms[next_month_100k]}" 5) |"

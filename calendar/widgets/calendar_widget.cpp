@@ -64,11 +64,19 @@ void CalendarWidget::LoadWeekdayNames() {
 }
 
 void CalendarWidget::Redraw() {
-  Render();
+  // Several changes in a row (a new list, then a new day) render once, when
+  // the view is painted or its picture is asked for.
+  stale_ = true;
   update();
 }
 
+const QImage& CalendarWidget::Bitmap() {
+  if (stale_) Render();
+  return bitmap_;
+}
+
 void CalendarWidget::Render() {
+  stale_ = false;
   if (bitmap_.isNull()) return;
   Guarded([this] {
     const DrawList list = calendar_->Render();
@@ -78,6 +86,7 @@ void CalendarWidget::Render() {
 }
 
 void CalendarWidget::paintEvent(QPaintEvent*) {
+  if (stale_) Render();
   QPainter painter(this);
   painter.drawImage(0, 0, bitmap_);
 }
@@ -95,7 +104,7 @@ void CalendarWidget::resizeEvent(QResizeEvent*) {
   }
   if (calendar_->ClientWidth() == area.width() &&
       calendar_->ClientHeight() == area.height()) {
-    Render();  // same logical size, new image
+    Redraw();  // same logical size, new image
   } else {
     calendar_->SetClientSize(area.width(), area.height());
   }

@@ -19,8 +19,8 @@ namespace velta {
 // A calendar view widget. A day's tooltip lists its date, rokuyo, entries
 // and holiday names. It takes the keyboard focus (by click and tab),
 // receives arrow and page keys also inside dialogs, and never erases its
-// background: every change of the logic renders the whole view into Bitmap()
-// and the paint event copies it.
+// background: after a change of the logic the whole view is rendered into
+// Bitmap() once, before the next paint, and the paint event copies it.
 //
 // No exception leaves a Qt event handler: an error raised while handling
 // input or drawing (the nonexistent days of October 1582, or one thrown by
@@ -33,10 +33,11 @@ class CalendarWidget : public QWidget {
   TCustomCalendarEx& Calendar() { return *calendar_; }
   const TCustomCalendarEx& Calendar() const { return *calendar_; }
 
-  // The rendered view, client-area sized.
-  const QImage& Bitmap() const { return bitmap_; }
+  // The rendered view, client-area sized (rendered first when a change is
+  // not in it yet).
+  const QImage& Bitmap();
 
-  // Renders the view into the bitmap and schedules a repaint.
+  // Schedules rendering the view into the bitmap, and a repaint.
   void Redraw();
 
   // Left-button double-click (after the press has been handled).
@@ -79,6 +80,7 @@ class CalendarWidget : public QWidget {
 
   std::unique_ptr<TCustomCalendarEx> calendar_;
   QImage bitmap_;
+  bool stale_ = false;  // a change is not rendered into bitmap_ yet
 };
 
 // A widget over one kind of calendar logic, reachable through Logic().

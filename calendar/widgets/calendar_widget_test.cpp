@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "calendar/widgets/draw_list_painter.h"
+
 namespace velta {
 namespace {
 
@@ -181,6 +183,37 @@ TEST(CalendarWidget, ArrowKeysReachTheViewInsideADialog) {
   // A key the view leaves alone goes on to the dialog: Escape closes it.
   QTest::keyClick(kFocused, Qt::Key_Escape);
   EXPECT_TRUE(StepUntil([&] { return !dialog.isVisible(); }));
+}
+
+}  // namespace
+}  // namespace velta
+
+namespace velta {
+namespace {
+
+// A long day text is elided from a prefix; the result is the one of
+// eliding the whole text, for Latin, Japanese, surrogate pairs and widths
+// from none to wider than the text.
+TEST(ElidedLabel, CutsLongTextsAsEliding) {
+  QFont gothic("IPAPGothic");
+  gothic.setPixelSize(12);
+  const QString japanese = QString::fromUtf8("山田出張（大阪）,");
+  const QString mixed = QString::fromUtf8("Abe会議 9:00～12:00,𠮷野,");
+  const QString kana = QString::fromUtf8("ﾀﾅｶ出張（大阪） ,\"ﾔﾏﾀﾞ\" 来客,");
+  for (const QFont& font : {QFont(), gothic}) {
+    const QFontMetrics metrics(font);
+    for (const QString& unit : {japanese, mixed, kana, QString("x")}) {
+      for (int repeats : {1, 5, 40, 400}) {
+        const QString text = unit.repeated(repeats);
+        for (int width : {0, 7, 60, 300, 800, 1600}) {
+          EXPECT_EQ(ElidedLabel(metrics, text, width),
+                    metrics.elidedText(text, Qt::ElideRight, width))
+              << text.left(20).toStdString() << " x" << repeats << " in "
+              << width;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

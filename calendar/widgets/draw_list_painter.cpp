@@ -42,6 +42,28 @@ class FontCache {
 
 }  // namespace
 
+// Qt lays out the whole text to elide it; a day with hundreds of entries
+// would be laid out in full on every redraw. Eliding a prefix that is cut
+// well before its end gives the same text (shaping looks only at the
+// neighbouring characters), so only such a prefix is laid out.
+QString ElidedLabel(const QFontMetrics& metrics, const QString& label,
+                    int width) {
+  // Characters the cut must leave behind in the prefix.
+  constexpr qsizetype kSlack = 16;
+  // Enough characters to fill the room at the average width, and the slack.
+  qsizetype length =
+      width / std::max(1, metrics.averageCharWidth()) + 2 * kSlack;
+  while (length < label.size()) {
+    // Never between the halves of a surrogate pair.
+    if (label.at(length - 1).isHighSurrogate()) ++length;
+    const QString prefix = label.left(length);
+    QString elided = metrics.elidedText(prefix, Qt::ElideRight, width);
+    if (elided.size() + kSlack <= prefix.size()) return elided;
+    length *= 2;
+  }
+  return metrics.elidedText(label, Qt::ElideRight, width);
+}
+
 void PaintDrawList(QPainter& painter, const DrawList& list,
                    const TCalExFonts& fonts, const QPalette& palette) {
   FontCache cache(fonts);
@@ -71,8 +93,8 @@ void PaintDrawList(QPainter& painter, const DrawList& list,
       label += DecodeCp932(text->cp932);
       const QRect rect = ToQRect(text->rect);
       if (text->elide) {
-        label = QFontMetrics(font).elidedText(label, Qt::ElideRight,
-                                              std::max(rect.width(), 0));
+        label =
+            ElidedLabel(QFontMetrics(font), label, std::max(rect.width(), 0));
       }
       if (text->clip) {
         painter.save();

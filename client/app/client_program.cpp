@@ -1,10 +1,16 @@
 #include "client/app/client_program.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QNetworkInformation>
 #include <QStatusBar>
 #include <QTimer>
+#include <functional>
+#include <future>
+#include <system_error>
+#include <utility>
 
 #include "client/entry/entry_input_dialog.h"
 #include "client/help/about_box.h"
@@ -34,8 +40,56 @@ ClientProgram::~ClientProgram() {
   form1_.reset();
 }
 
+namespace {
+
+// Runs `work` once, after the first paint of the watched widget has been
+// handed to the screen.
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget* watched, std::function<void()> work)
+      : QObject(watched), work_(std::move(work)) {
+    watched->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, [this] {
+        const std::function<void()> work = std::move(work_);
+        deleteLater();
+        work();
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> work_;
+};
+
+// The windows follow this long after the start at the latest, should the
+// main window not paint (a platform that never exposes it).
+constexpr int kWindowsAtLatestMs = 1000;
+
+// Looks up the calendar views' face and its Japanese fallbacks on another
+// thread while the main window is built: the font database and its fallback
+// lists are shared by all threads (the font engines themselves are not).
+std::future<void> PrepareCalendarFonts() {
+  try {
+    return std::async(std::launch::async, [] {
+      const QFontMetrics metrics(QFont(QStringLiteral("ＭＳ Ｐゴシック")));
+      metrics.horizontalAdvance(QStringLiteral("2026年9月25日 (金) 予定"));
+    });
+  } catch (const std::system_error&) {
+    return {};  // no thread to spare: the fonts are looked up when drawn
+  }
+}
+
+}  // namespace
+
 bool ClientProgram::Start() {
   PlatformUi& ui = *options_.ui;
+  std::future<void> fonts = PrepareCalendarFonts();
   form1_ =
       std::make_unique<TForm1>(options_.folder, *options_.store, ui, loop_);
 
@@ -47,49 +101,100 @@ bool ClientProgram::Start() {
     if (!single_instance_->Check()) return false;
   }
 
-  // The remaining windows in their order; each binds its TForm1 hook.
-  form2_ = new TForm2(form1_->Views(), form1_->Reloader(), form1_->Settings(),
-                      loop_, options_.folder, ui, form1_.get());
-  form2_->Logic().SendChange = [this](const ListChange& change,
-                                      const LineList& before) {
-    form1_->SendChange(change, before);
+  // The main window's hooks reach the other windows through their
+  // accessors, which create them when they do not exist yet.
+  TForm1* form1 = form1_.get();
+  form1->SetEntryDialogOpener(
+      [this](int month, int day) { EntryInput()->OpenForDay(month, day); });
+  form1->SetModifyDialogOpener([this, form1] {
+    if (form1->WindowClosing()) return;
+    const TWeeklyCalendar& week = form1->WeekStrip();
+    ModifyDialog()->OpenForDay(week.Month(), week.Day());
+  });
+  form1->SetMonthOverviewOpener([this, form1] {
+    if (!form1->WindowClosing()) MonthOverview()->exec();
+  });
+  form1->SetTelegramOpener([this] { Telegrams()->exec(); });
+  form1->SetDialogSource([this] { CreateWindows(); });
+  {
+    // The day menu, Enter on a day, note marks, search, printing and CSV;
+    // the note marks are part of the first paint.
+    reading_tools_ = new ReadingTools(*form1, ui, options_.folder);
+    reading_tools_->OpenEntry = [this](int month, int day) {
+      EntryInput()->OpenForDay(month, day);
+    };
+    reading_tools_->OpenModify = [this, form1] {
+      const TWeeklyCalendar& week = form1->WeekStrip();
+      ModifyDialog()->OpenForDay(week.Month(), week.Day());
+    };
+    reading_tools_->OpenNote = [this](int year, int month, int day) {
+      DetailNotes()->OpenForDate(year, month, day);
+    };
+    reading_tools_->Install();
+  }
+
+  tray_menu_ = std::make_unique<QMenu>();
+  QAction* exit = tray_menu_->addAction(QString::fromUtf8(kTrayExitCaption));
+  QObject::connect(exit, &QAction::triggered, form1_.get(),
+                   [this] { form1_->close(); });
+  if (options_.tray_icon) {
+    tray_ = std::make_unique<TIconTray>();
+    tray_->SetRBtnPopupMenu(tray_menu_.get());
+    AddTrayShowCommand(*tray_, tray_menu_.get(),
+                       [this] { form1_->RestoreFromTray(); });
+    // A shell that refuses the icon is reported; the window stays usable
+    // (put away, it is minimised instead).
+    form1_->Guard([this] {
+      tray_->SetHint(QString::fromUtf8(kTrayHint));
+      tray_->SetIcon(QApplication::windowIcon());
+      tray_->Loaded(form1_.get());
+    });
+  }
+
+  // What the first picture does not need waits until it is on the screen.
+  new AfterFirstPaint(form1->MonthlyCalendar1(), [this] { CreateWindows(); });
+  QTimer::singleShot(kWindowsAtLatestMs, form1, [this] { CreateWindows(); });
+  // The first paint draws with those fonts.
+  if (fonts.valid()) fonts.wait();
+  form1_->show();
+  // The first activation runs even where nothing activates the window (no
+  // window manager, or a focus-stealing guard): it opens the connection.
+  QTimer::singleShot(0, form1, [form1] {
+    if (!form1->isActiveWindow() && !form1->WindowClosing()) {
+      form1->Activated();
+    }
+  });
+  return true;
+}
+
+void ClientProgram::CreateWindows() {
+  if (windows_created_ || !form1_) return;
+  windows_created_ = true;
+  PlatformUi& ui = *options_.ui;
+  TForm1* form1 = form1_.get();
+  form2_ = new TForm2(form1->Views(), form1->Reloader(), form1->Settings(),
+                      loop_, options_.folder, ui, form1);
+  form2_->Logic().SendChange = [form1](const ListChange& change,
+                                       const LineList& before) {
+    form1->SendChange(change, before);
   };
-  form1_->SetEntryDialogOpener(
-      [this](int month, int day) { form2_->OpenForDay(month, day); });
-  form3_ = new TForm3(options_.folder, ui, form1_.get());
-  about_ = new TOKBottomDlg(form1_.get());
-  form4_ = new TForm4(options_.folder, ui, form1_.get());
-  form5_ = new TForm5(options_.folder, ui, form1_.get());
-  form6_ = new TForm6(options_.folder, ui, form1_.get());
+  form3_ = new TForm3(options_.folder, ui, form1);
+  about_ = new TOKBottomDlg(form1);
+  form4_ = new TForm4(options_.folder, ui, form1);
+  form5_ = new TForm5(options_.folder, ui, form1);
+  form6_ = new TForm6(options_.folder, ui, form1);
   BindModifyDialog();
   BindMonthOverview();
-  {
-    // The day menu, Enter on a day, note marks, search, printing and CSV.
-    TForm1* main = form1_.get();
-    auto* tools = new ReadingTools(*main, ui, options_.folder);
-    tools->OpenEntry = [this](int month, int day) {
-      form2_->OpenForDay(month, day);
-    };
-    tools->OpenModify = [this, main] {
-      const TWeeklyCalendar& week = main->WeekStrip();
-      form3_->OpenForDay(week.Month(), week.Day());
-    };
-    tools->OpenNote = [this](int year, int month, int day) {
-      form6_->OpenForDate(year, month, day);
-    };
-    tools->Install(form5_);
-  }
-  form9_ = new TForm9(form1_->Maintenance(), ui, form1_.get());
+  reading_tools_->AttachOverview(form5_);
+  form9_ = new TForm9(form1->Maintenance(), ui, form1);
   TelegramFormOptions telegram_options;
   telegram_options.listen_port = options_.telegram_port;
-  TForm1* form1 = form1_.get();
   form8_ = new TForm8(
       form1->Settings(), options_.folder, loop_, ui,
       [form1](const QString& text) {
         form1->SetStatusText(0, text.toStdString());
       },
       form1, telegram_options);
-  form1->SetTelegramOpener([this] { form8_->exec(); });
   if (!form8_->ListenerError().isEmpty()) {
     // Field 0 is rewritten by the connection; this note stays beside it.
     auto* note = new QLabel(form8_->ListenerError(), form1);
@@ -110,7 +215,7 @@ bool ClientProgram::Start() {
           }
         });
   }
-  form10_ = new TForm10(form1_->Settings(), *options_.store, ui, form1_.get());
+  form10_ = new TForm10(form1->Settings(), *options_.store, ui, form1);
   help_ = std::make_unique<HelpWindow>();
 
   MainWindowDialogs dialogs;
@@ -119,36 +224,25 @@ bool ClientProgram::Start() {
   dialogs.month_deletion = form9_;
   dialogs.settings = form10_;
   dialogs.help = help_.get();
-  form1_->SetDialogs(dialogs);
-
-  tray_menu_ = std::make_unique<QMenu>();
-  QAction* exit = tray_menu_->addAction(QString::fromUtf8(kTrayExitCaption));
-  QObject::connect(exit, &QAction::triggered, form1_.get(),
-                   [this] { form1_->close(); });
-  if (options_.tray_icon) {
-    tray_ = std::make_unique<TIconTray>();
-    tray_->SetRBtnPopupMenu(tray_menu_.get());
-    AddTrayShowCommand(*tray_, tray_menu_.get(),
-                       [this] { form1_->RestoreFromTray(); });
-    // A shell that refuses the icon is reported; the window stays usable
-    // (put away, it is minimised instead).
-    form1_->Guard([this] {
-      tray_->SetHint(QString::fromUtf8(kTrayHint));
-      tray_->SetIcon(QApplication::windowIcon());
-      tray_->Loaded(form1_.get());
-    });
-  }
-
-  form1_->show();
-  // The first activation runs even where nothing activates the window (no
-  // window manager, or a focus-stealing guard): it opens the connection.
-  QTimer::singleShot(0, form1, [form1] {
-    if (!form1->isActiveWindow() && !form1->WindowClosing()) {
-      form1->Activated();
-    }
-  });
-  return true;
+  form1->SetDialogs(dialogs);
 }
+
+#define VELTA_WINDOW_ACCESSOR(Type, Name, member) \
+  Type* ClientProgram::Name() {                   \
+    CreateWindows();                              \
+    return member;                                \
+  }
+VELTA_WINDOW_ACCESSOR(TForm2, EntryInput, form2_)
+VELTA_WINDOW_ACCESSOR(TForm3, ModifyDialog, form3_)
+VELTA_WINDOW_ACCESSOR(TForm4, UserDirectory, form4_)
+VELTA_WINDOW_ACCESSOR(TForm5, MonthOverview, form5_)
+VELTA_WINDOW_ACCESSOR(TForm6, DetailNotes, form6_)
+VELTA_WINDOW_ACCESSOR(TForm9, MonthDeletion, form9_)
+VELTA_WINDOW_ACCESSOR(TForm8, Telegrams, form8_)
+VELTA_WINDOW_ACCESSOR(TForm10, SettingsDialog, form10_)
+VELTA_WINDOW_ACCESSOR(TOKBottomDlg, AboutBox, about_)
+VELTA_WINDOW_ACCESSOR(HelpWindow, Help, help_.get())
+#undef VELTA_WINDOW_ACCESSOR
 
 void ClientProgram::BindModifyDialog() {
   TForm1* form1 = form1_.get();
@@ -158,11 +252,6 @@ void ClientProgram::BindModifyDialog() {
                                 const LineList& before) {
     form1->SendChange(change, before);
   };
-  form1->SetModifyDialogOpener([form1, form3] {
-    if (form1->WindowClosing()) return;
-    const TWeeklyCalendar& week = form1->WeekStrip();
-    form3->OpenForDay(week.Month(), week.Day());
-  });
   form1->AddBroadcastListener(
       [form3](const LineList& lines) { form3->ReplaceFullList(lines); });
 }
@@ -179,9 +268,6 @@ void ClientProgram::BindMonthOverview() {
   form5->OnOpenNote = [form6](int year, int month, int day) {
     form6->OpenForDate(year, month, day);
   };
-  form1->SetMonthOverviewOpener([form1, form5] {
-    if (!form1->WindowClosing()) form5->exec();
-  });
 }
 
 }  // namespace velta

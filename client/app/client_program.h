@@ -26,6 +26,7 @@ class TForm9;
 class TForm8;
 class TForm10;
 class TOKBottomDlg;
+class ReadingTools;
 
 inline constexpr char kSingleInstanceName[] = "Tydpk114";
 inline constexpr char kTrayHint[] = "Korimo";
@@ -52,25 +53,29 @@ class ClientProgram {
   explicit ClientProgram(const ClientOptions& options);
   ~ClientProgram();
 
-  // Creates the windows and the tray icon and shows the main window.
-  // Returns false when another copy of the program runs: that copy has been
-  // asked to come forward and this one should end.
+  // Creates the main window and the tray icon and shows the main window;
+  // the other windows follow right after its first paint, or earlier on
+  // first use. Returns false when another copy of the program runs: that
+  // copy has been asked to come forward and this one should end.
   bool Start();
 
   TForm1* MainWindow() const { return form1_.get(); }
-  TForm2* EntryInput() const { return form2_; }
-  TForm3* ModifyDialog() const { return form3_; }
-  TForm4* UserDirectory() const { return form4_; }
-  TForm5* MonthOverview() const { return form5_; }
-  TForm6* DetailNotes() const { return form6_; }
-  TForm9* MonthDeletion() const { return form9_; }
-  TForm8* Telegrams() const { return form8_; }
-  TForm10* SettingsDialog() const { return form10_; }
-  TOKBottomDlg* AboutBox() const { return about_; }
-  HelpWindow* Help() const { return help_.get(); }
+  // The other windows, created on first use when they do not exist yet.
+  TForm2* EntryInput();
+  TForm3* ModifyDialog();
+  TForm4* UserDirectory();
+  TForm5* MonthOverview();
+  TForm6* DetailNotes();
+  TForm9* MonthDeletion();
+  TForm8* Telegrams();
+  TForm10* SettingsDialog();
+  TOKBottomDlg* AboutBox();
+  HelpWindow* Help();
   TIconTray* Tray() const { return tray_.get(); }
 
  private:
+  // Creates the windows that are not shown at start, in their order, once.
+  void CreateWindows();
   // The hooks of the modification dialog and the month overview on the
   // main window.
   void BindModifyDialog();
@@ -79,6 +84,8 @@ class ClientProgram {
   ClientOptions options_;
   QtEventLoop loop_;
   std::unique_ptr<TForm1> form1_;
+  bool windows_created_ = false;
+  ReadingTools* reading_tools_ = nullptr;  // child of the main window
   // Dialogs are children of the main window, destroyed with it.
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;

@@ -6,14 +6,14 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "client/help/about_box.h"
 #include "client/entry/entry_input_dialog.h"
+#include "client/help/about_box.h"
 #include "client/main_window/main_window.h"
-#include "client/settings/memory_settings_store.h"
 #include "client/maintenance/month_deletion_dialog.h"
+#include "client/members/user_directory_dialog.h"
+#include "client/settings/memory_settings_store.h"
 #include "client/settings/settings_dialog.h"
 #include "client/telegram/telegram_form.h"
-#include "client/members/user_directory_dialog.h"
 #include "desktop/fake_platform_ui.h"
 #include "net/testing/net_test_support.h"
 #include "schedule/test_support.h"
@@ -82,11 +82,14 @@ TEST(ClientProgramTest, ATelegramPortInUseIsNotedInTheStatusBar) {
   options.telegram_port = std::to_string(port);
   ClientProgram program(options);
   ASSERT_TRUE(program.Start());
+  // The telegram window follows the main window's first paint, or comes on
+  // first use.
+  const QString error = program.Telegrams()->ListenerError();
   const auto* note =
       program.MainWindow()->findChild<QLabel*>("TelegramListenerNote");
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->text().contains(QString::number(port)));
-  EXPECT_EQ(note->text(), program.Telegrams()->ListenerError());
+  EXPECT_EQ(note->text(), error);
   ::close(taken);
 }
 

@@ -49,14 +49,14 @@ void CalendarScheduleViews::AppendSpecialDayLine(ScheduleView view,
   // The size tells a list grown in place since from the one that was
   // grown.
   if (line == appended_line_ && current.get() == appended_to_.lock().get() &&
-      current->lines().size() == appended_size_) {
+      current->size() == appended_size_) {
     if (SharedDayList result = appended_result_.lock()) {
       calendar.SetSharedSpecialDayList(std::move(result));
       return;
     }
   }
   appended_to_ = current;
-  appended_size_ = current->lines().size();
+  appended_size_ = current->size();
   appended_line_ = line;
   calendar.AppendSpecialDayLine(std::move(line));
   appended_result_ = calendar.SharedSpecialDayList();

@@ -58,7 +58,11 @@ std::optional<std::string> MalformedLineReport::Check(const LineList& lines) {
   const uint64_t digest = Digest(lines);
   if (last_digest_ == digest) return std::nullopt;
   last_digest_ = digest;
-  const std::vector<MalformedDayLine> found = FindMalformedLines(lines);
+  return Check(FindMalformedLines(lines));
+}
+
+std::optional<std::string> MalformedLineReport::Check(
+    const std::vector<MalformedDayLine>& found) {
   bool news = false;
   for (const MalformedDayLine& line : found) {
     news = reported_.insert(line.line).second || news;

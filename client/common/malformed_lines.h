@@ -31,6 +31,8 @@ class MalformedLineReport {
  public:
   // The message to show for `lines`, or nothing when no bad line is new.
   std::optional<std::string> Check(const LineList& lines);
+  // The same for a list whose bad lines are known already.
+  std::optional<std::string> Check(const std::vector<MalformedDayLine>& found);
 
  private:
   std::set<std::string> reported_;

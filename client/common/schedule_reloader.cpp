@@ -1,5 +1,6 @@
 #include "client/common/schedule_reloader.h"
 
+#include <system_error>
 #include <utility>
 
 #include "schedule/file_names.h"
@@ -21,20 +22,45 @@ std::filesystem::path ScheduleReloader::ProposedListPath() const {
   return folder_ / kProposedListFileName;
 }
 
+void ScheduleReloader::Prefetch() {
+  try {
+    prefetched_ = std::async(
+        std::launch::async,
+        [&file_system = file_system_, path = ListPath()]() -> SharedDayList {
+          return IndexedDayList::FromText(file_system.ReadFile(path));
+        });
+  } catch (const std::system_error&) {
+    // No thread to spare: the load reads the file itself.
+  }
+}
+
 SharedDayList ScheduleReloader::LoadList() {
+  SharedDayList read;  // read and indexed by Prefetch
   std::string text;
   try {
-    text = file_system_.ReadFile(ListPath());
+    if (prefetched_.valid()) {
+      read = prefetched_.get();
+    } else {
+      text = file_system_.ReadFile(ListPath());
+    }
   } catch (...) {
     load_failed_ = true;
     throw;
   }
   load_failed_ = false;
-  if (!loaded_list_ || text != loaded_text_) {
-    loaded_list_ = MakeSharedDayList(SplitLines(text));
-    loaded_text_ = std::move(text);
+  const std::string* loaded =
+      loaded_list_ ? loaded_list_->SourceText() : nullptr;
+  const std::string& now = read ? *read->SourceText() : text;
+  if (loaded == nullptr || now != *loaded) {
+    loaded_list_ =
+        read ? std::move(read) : IndexedDayList::FromText(std::move(text));
+    // The index knows the bad lines; a list loaded again has told its own
+    // already.
+    if (const auto message = report_.Check(loaded_list_->Malformed());
+        message && OnMalformedLines) {
+      OnMalformedLines(*message);
+    }
   }
-  Report(loaded_list_->lines());
   return loaded_list_;
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "client/common/malformed_lines.h"
@@ -25,6 +26,12 @@ class ScheduleReloader {
   // `views` and `file_system` must outlive this object.
   ScheduleReloader(ScheduleViews& views, std::filesystem::path folder,
                    FileSystem& file_system = FileSystem::Default());
+
+  // Starts reading and indexing "velta.lst" on another thread while the
+  // window builds its widgets; the next load takes that list (read at this
+  // moment) instead of reading the file again. A failure there is the
+  // next load's failure.
+  void Prefetch();
 
   // Main window created: the month view and the week strip load the list;
   // the week strip takes the month view's holiday lines; the month view
@@ -72,8 +79,8 @@ class ScheduleReloader {
   FileSystem& file_system_;
   MalformedLineReport report_;
   bool load_failed_ = false;
-  std::string loaded_text_;
   SharedDayList loaded_list_;
+  std::future<SharedDayList> prefetched_;
 };
 
 // Refusal of a change while the list could not be loaded (UTF-8).

@@ -110,6 +110,29 @@ TEST_F(ScheduleReloaderTest, AMissingListChangesNothing) {
   EXPECT_TRUE(reloader_.LoadFailed());
 }
 
+// The list read ahead while the window builds: the next load takes it, its
+// bad lines are told then, and the loads after it read the file again.
+TEST_F(ScheduleReloaderTest, APrefetchedListIsTheNextLoad) {
+  WriteList("5,3,a\r\nabc\r\n");
+  reloader_.Prefetch();
+  reloader_.WindowCreated();
+  EXPECT_EQ(Lines(kMonth), (LineList{"5,3,a", "abc"}));
+  EXPECT_EQ(Lines(kWeek), (LineList{"5,3,a", "abc"}));
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_THAT(reports_[0], HasSubstr("2行目: abc"));
+  EXPECT_FALSE(reloader_.LoadFailed());
+  WriteList("6,1,b\r\n");
+  reloader_.Connected();
+  EXPECT_EQ(Lines(kDay), LineList{"6,1,b"});
+
+  // A list that could not be read fails the next load, as a read there.
+  std::filesystem::remove(folder_ / "velta.lst");
+  reloader_.Prefetch();
+  EXPECT_THROW(reloader_.TrayRestored(), FileError);
+  EXPECT_TRUE(reloader_.LoadFailed());
+  EXPECT_EQ(Lines(kDay), LineList{"6,1,b"});
+}
+
 TEST_F(ScheduleReloaderTest, OpenedLinesGoToAllThreeViews) {
   reloader_.ShowOpenedLines({"3,3,opened"});
   for (ScheduleView view : {kMonth, kWeek, kDay}) {

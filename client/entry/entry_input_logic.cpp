@@ -5,6 +5,7 @@
 
 #include "client/common/field_text.h"
 #include "client/session/server_session.h"
+#include "schedule/atomic_file.h"
 #include "schedule/file_error.h"
 #include "schedule/file_names.h"
 #include "schedule/line_list.h"
@@ -113,9 +114,11 @@ void EntryInputLogic::PublishLocally(const std::string& line) {
   // fails nothing has changed, and trying again adds the line once.
   // "velta.tmp" still holds the whole proposal, for a server that reads
   // only that file; a server that knows changes applies just the line.
-  LineList proposed = views_.SpecialDayList(kDay);
-  proposed.push_back(line);
-  SaveLines(reloader_.ProposedListPath(), proposed, file_system_);
+  // The day view's lines and the new one, written without copying the list.
+  std::string proposed = JoinLines(views_.SpecialDayList(kDay));
+  proposed += line;
+  proposed += "\r\n";
+  ReplaceFile(reloader_.ProposedListPath(), proposed, file_system_);
   const LineList before = views_.SpecialDayList(kMonth);
   views_.AppendSpecialDayLine(kMonth, line);
   views_.AppendSpecialDayLine(kWeek, line);

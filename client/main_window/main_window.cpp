@@ -12,9 +12,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "client/common/main_window_texts.h"
 #include "client/help/about_box.h"
 #include "client/main_window/holiday_law_setting.h"
-#include "client/common/main_window_texts.h"
 #include "client/maintenance/month_deletion_dialog.h"
 #include "client/members/user_directory_dialog.h"
 #include "desktop/run_guarded.h"
@@ -47,6 +47,8 @@ TForm1::TForm1(std::filesystem::path folder, SettingsStore& store,
       snapshot_(folder_),
       maintenance_(folder_),
       commands_(maintenance_, ui_, this) {
+  // The list is read and indexed while the widgets are built.
+  reloader_.Prefetch();
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));
   BuildViews();
@@ -145,14 +147,15 @@ void TForm1::BuildMenus() {
     if (open_modify_dialog_) open_modify_dialog_();
   });
   QAction* members = add(edit, "ユーザー追加(&U)",
-                         [this] { RunDialog(dialogs_.user_directory); });
+                         [this] { RunDialog(Dialogs().user_directory); });
 
   QMenu* options = menuBar()->addMenu("オプション(&O)");
   sort_action_ =
       add(options, "ファイルソート(&F)", [this] { commands_.SortFile(); });
   sort_action_->setVisible(false);
-  QAction* month_deletion = add(options, "月指定データ削除(&D)",
-                                [this] { RunDialog(dialogs_.month_deletion); });
+  QAction* month_deletion = add(options, "月指定データ削除(&D)", [this] {
+    RunDialog(Dialogs().month_deletion);
+  });
   add(options, "バックアップ作成(&B)", [this] { commands_.CreateBackup(); });
   QAction* unreadable = add(options, "読み取れない行の削除(&R)",
                             [this] { commands_.RemoveUnreadableLines(); });
@@ -177,11 +180,11 @@ void TForm1::BuildMenus() {
   add(help, "ﾄﾋﾟｯｸの検索(&S)...", [this] { ShowHelp(0x0101); });
   add(help, "ﾍﾙﾌﾟの使い方(&H)", [this] { ShowHelp(4); });
   help->addSeparator();
-  add(help, "ﾊﾞｰｼﾞｮﾝ情報(&A)...", [this] { RunDialog(dialogs_.about); });
+  add(help, "ﾊﾞｰｼﾞｮﾝ情報(&A)...", [this] { RunDialog(Dialogs().about); });
 
   modify_action_->setEnabled(false);
   telegram_action_->setEnabled(false);
-  changing_actions_ = {modify_action_, members,        sort_action_,
+  changing_actions_ = {modify_action_, members,    sort_action_,
                        month_deletion, unreadable, open_list};
 }
 

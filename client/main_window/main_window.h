@@ -11,15 +11,15 @@
 
 #include "calendar/widgets/calendar_widget.h"
 #include "client/common/calendar_schedule_views.h"
-#include "client/session/change_tracker.h"
-#include "client/settings/client_settings.h"
-#include "client/main_window/hourly_snapshot.h"
-#include "client/maintenance/list_maintenance_commands.h"
-#include "client/main_window/main_window_logic.h"
 #include "client/common/main_window_shell.h"
 #include "client/common/schedule_reloader.h"
+#include "client/main_window/hourly_snapshot.h"
+#include "client/main_window/main_window_logic.h"
+#include "client/maintenance/list_maintenance_commands.h"
+#include "client/session/change_tracker.h"
 #include "client/session/server_session.h"
 #include "client/session/tcp_server_connection.h"
+#include "client/settings/client_settings.h"
 #include "desktop/platform_ui.h"
 #include "net/event_loop.h"
 
@@ -37,8 +37,8 @@ class TForm9;
 class TForm10;
 class TOKBottomDlg;
 
-// The windows the main window opens, created at start-up in their order and
-// handed over; any may be null (its command then does nothing).
+// The windows the main window opens, handed over once they exist; any may be
+// null (its command then does nothing).
 struct MainWindowDialogs {
   TOKBottomDlg* about = nullptr;
   TForm4* user_directory = nullptr;
@@ -67,6 +67,9 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   ~TForm1() override;
 
   void SetDialogs(const MainWindowDialogs& dialogs);
+  // Called once, before the first use of a dialog, when the dialogs are
+  // created later than the window: it is expected to call SetDialogs.
+  void SetDialogSource(std::function<void()> create);
 
   // Hooks of the windows built later.
   // Entry input (TForm2): a double click on the week strip or the month
@@ -169,6 +172,8 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   void HideToTray();
   void CloseWhenNoModal();
   void RunDialog(QDialog* dialog);
+  // The dialogs, created by the dialog source on first use.
+  const MainWindowDialogs& Dialogs();
   void ShowHelp(int command);
 
   std::filesystem::path folder_;
@@ -207,6 +212,7 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   ListMaintenance maintenance_;
   ListMaintenanceCommands commands_;
   MainWindowDialogs dialogs_;
+  std::function<void()> create_dialogs_;
 
   std::function<void(int, int)> open_entry_dialog_;
   std::function<void()> open_modify_dialog_;

@@ -8,14 +8,15 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <utility>
 
+#include "client/common/main_window_texts.h"
+#include "client/common/shell_message_icon.h"
 #include "client/help/help_window.h"
 #include "client/main_window/holiday_law_setting.h"
 #include "client/main_window/main_window.h"
-#include "client/common/main_window_texts.h"
 #include "client/maintenance/month_deletion_dialog.h"
 #include "client/settings/settings_dialog.h"
-#include "client/common/shell_message_icon.h"
 #include "desktop/run_guarded.h"
 #include "desktop/window_hiding.h"
 
@@ -44,6 +45,15 @@ void TForm1::SetDialogs(const MainWindowDialogs& dialogs) {
       SendChange(change, before);
     };
   }
+}
+
+void TForm1::SetDialogSource(std::function<void()> create) {
+  create_dialogs_ = std::move(create);
+}
+
+const MainWindowDialogs& TForm1::Dialogs() {
+  if (create_dialogs_) std::exchange(create_dialogs_, nullptr)();
+  return dialogs_;
 }
 
 void TForm1::SetEntryDialogOpener(std::function<void(int, int)> open) {
@@ -122,16 +132,17 @@ void TForm1::RunDialog(QDialog* dialog) {
 }
 
 void TForm1::ShowHelp(int command) {
-  if (dialogs_.help == nullptr) return;
+  HelpWindow* help = Dialogs().help;
+  if (help == nullptr) return;
   switch (command) {
     case 3:
-      dialogs_.help->ShowContents();
+      help->ShowContents();
       break;
     case 0x0101:
-      dialogs_.help->ShowSearch({});
+      help->ShowSearch({});
       break;
     default:
-      dialogs_.help->ShowHelpOnHelp();
+      help->ShowHelpOnHelp();
       break;
   }
 }
@@ -213,13 +224,13 @@ void TForm1::ShowMessage(ShellMessage kind, const std::string& text) {
 }
 
 void TForm1::SetSettingsCaption(const std::string& caption) {
-  if (dialogs_.settings != nullptr) {
-    dialogs_.settings->setWindowTitle(QString::fromStdString(caption));
+  if (TForm10* settings = Dialogs().settings) {
+    settings->setWindowTitle(QString::fromStdString(caption));
   }
 }
 
 void TForm1::ShowSettingsDialog() {
-  if (dialogs_.settings != nullptr) dialogs_.settings->exec();
+  if (TForm10* settings = Dialogs().settings) settings->exec();
 }
 
 void TForm1::CloseWindow() {

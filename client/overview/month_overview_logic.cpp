@@ -86,9 +86,10 @@ void MonthOverviewLogic::LoadLists() {
   // Read every time (a failure stops the step as before); split and index
   // only when the bytes changed since the last load.
   std::string text = file_system_.ReadFile(folder_ / kListFileName);
-  if (!loaded_list_ || text != loaded_text_) {
-    loaded_list_ = MakeSharedDayList(SplitLines(text));
-    loaded_text_ = std::move(text);
+  const std::string* loaded =
+      loaded_list_ ? loaded_list_->SourceText() : nullptr;
+  if (loaded == nullptr || text != *loaded) {
+    loaded_list_ = IndexedDayList::FromText(std::move(text));
   }
   ShareList(loaded_list_);
 }

@@ -90,8 +90,7 @@ class MonthOverviewLogic {
   FileSystem& file_system_;
   int32_t year_ = 0;
   uint8_t month_ = 1;
-  // The last list read from "velta.lst" and its bytes.
-  std::string loaded_text_;
+  // The last list read from "velta.lst"; it keeps the bytes it was made of.
   SharedDayList loaded_list_;
 };
 

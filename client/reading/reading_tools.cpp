@@ -7,10 +7,10 @@
 #include <stdexcept>
 
 #include "calendar/widgets/calendar_widget.h"
+#include "client/common/schedule_reloader.h"
 #include "client/main_window/main_window.h"
 #include "client/overview/month_overview_dialog.h"
 #include "client/reading/month_print.h"
-#include "client/common/schedule_reloader.h"
 #include "client/reading/search_dialog.h"
 #include "schedule/atomic_file.h"
 #include "schedule/cp932.h"
@@ -48,7 +48,11 @@ ReadingTools::ReadingTools(TForm1& main, PlatformUi& ui,
     : QObject(&main), main_(main), ui_(ui), folder_(std::move(folder)) {}
 
 void ReadingTools::Install(TForm5* overview) {
-  overview_ = overview;
+  Install();
+  AttachOverview(overview);
+}
+
+void ReadingTools::Install() {
   AddMenuItems();
   const auto has_note = [this](int32_t julius) { return HasNote(julius); };
   for (CalendarWidget* view :
@@ -69,20 +73,24 @@ void ReadingTools::Install(TForm5* overview) {
     };
     view->Redraw();
   }
-  if (overview_ != nullptr) {
-    for (int i = 0; i < MonthOverviewLogic::kStripCount; ++i) {
-      overview_->Strip(i)->Calendar().HasDayNote = has_note;
-    }
-    // A note written from the overview shows its mark at once.
-    std::function<void(int, int, int)> open = overview_->OnOpenNote;
-    overview_->OnOpenNote = [this, open](int year, int month, int day) {
-      if (open) open(year, month, day);
-      NotesChanged();
-    };
-  }
   main_.AddBroadcastListener([this](const LineList&) {
     if (search_ != nullptr && search_->isVisible()) search_->Refresh();
   });
+}
+
+void ReadingTools::AttachOverview(TForm5* overview) {
+  overview_ = overview;
+  if (overview_ == nullptr) return;
+  const auto has_note = [this](int32_t julius) { return HasNote(julius); };
+  for (int i = 0; i < MonthOverviewLogic::kStripCount; ++i) {
+    overview_->Strip(i)->Calendar().HasDayNote = has_note;
+  }
+  // A note written from the overview shows its mark at once.
+  std::function<void(int, int, int)> open = overview_->OnOpenNote;
+  overview_->OnOpenNote = [this, open](int year, int month, int day) {
+    if (open) open(year, month, day);
+    NotesChanged();
+  };
 }
 
 bool ReadingTools::HasNote(int32_t julius) const {

@@ -36,6 +36,10 @@ class ReadingTools : public QObject {
   // Menu items, the views' day menu and Enter, the note marks of the views
   // and of `overview`'s strips (may be null).
   void Install(TForm5* overview);
+  // The same in two steps: the main window's part, and the overview's once
+  // it exists.
+  void Install();
+  void AttachOverview(TForm5* overview);
 
   // The day menu for the shown day at `global`: "予定入力", "修正",
   // "詳細メモ". Returns the menu (shown by `show`, a test's replacement
