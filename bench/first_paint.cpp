@@ -1,5 +1,8 @@
 // Cold start to first paint, run as a whole process by scripts/bench.sh:
 //   first_paint empty          an empty QMainWindow
+//   first_paint label          the same window with one line of Japanese
+//                              text: the least that any Japanese window
+//                              pays for fonts on top of the empty one
 //   first_paint velta FOLDER   the client's windows on FOLDER/velta.lst
 // The program ends with _exit right after the main window's first paint,
 // printing the resident memory (VmRSS and VmHWM, kB) at that moment, so the
@@ -11,6 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTcpServer>
 #include <cstdio>
@@ -54,15 +58,19 @@ class FirstPaint : public QObject {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: first_paint empty | velta FOLDER\n");
+    std::fprintf(stderr, "usage: first_paint empty | label | velta FOLDER\n");
     return 2;
   }
   const std::string mode = argv[1];
   QApplication app(argc, argv);
   FirstPaint first_paint;
-  if (mode == "empty") {
+  if (mode == "empty" || mode == "label") {
     QMainWindow window;
     window.resize(800, 600);
+    if (mode == "label") {
+      window.setCentralWidget(
+          new QLabel(QString::fromUtf8("2026年12月13日(日) 佐藤出張（大阪）")));
+    }
     window.installEventFilter(&first_paint);
     window.show();
     return QApplication::exec();
