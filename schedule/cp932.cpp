@@ -5,7 +5,10 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace velta {
 namespace {
@@ -89,8 +92,147 @@ Cp932Converter::~Cp932Converter() {
   ucnv_close(encoder_);
 }
 
+namespace {
+
+// The UTF-16 unit of every character of one or two bytes, read once from
+// ICU's converter: the converter is stateless, so a text made only of such
+// characters decodes to their units one after the other. Zero marks bytes
+// that are no character by themselves (lead bytes, unmapped bytes, and NUL,
+// which goes through ICU with the rest); a text holding one goes through
+// ICU as a whole.
+class DecodeTable {
+ public:
+  static const DecodeTable& Get() {
+    static const DecodeTable table;
+    return table;
+  }
+
+  size_t Characters() const {
+    return static_cast<size_t>(
+        std::count_if(std::begin(single_), std::end(single_),
+                      [](char16_t u) { return u != 0; }) +
+        std::count_if(pairs_.begin(), pairs_.end(),
+                      [](char16_t u) { return u != 0; }));
+  }
+
+  // Appends the units of `bytes` to `out` (sized for them); false when
+  // `bytes` holds a sequence the table does not know.
+  bool Decode(std::string_view bytes, char16_t* out, size_t& length) const {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    char16_t* o = out;
+    while (p < end) {
+      if (const char16_t unit = single_[*p]) {
+        *o++ = unit;
+        ++p;
+        continue;
+      }
+      if (*p < 0x80 || end - p < 2) return false;
+      const char16_t unit = pairs_[(*p - 0x80) * 256 + p[1]];
+      if (unit == 0) return false;
+      *o++ = unit;
+      p += 2;
+    }
+    length = static_cast<size_t>(o - out);
+    return true;
+  }
+
+ private:
+  DecodeTable() : pairs_(128 * 256, 0) {
+    UConverter* converter = OpenConverter();
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr,
+                        nullptr, &error);
+    // Every byte, then every pair of a byte that is no character alone and
+    // a byte of the trail range, each followed by LF, so that a sequence
+    // the converter refuses cannot run into the next one. A unit counts
+    // only when it is the one unit that came from the start of its
+    // sequence. Pairs outside stay unknown, as they are no characters.
+    FillSingles(converter);
+    std::string bytes;
+    for (int lead = 0x80; lead < 256; ++lead) {
+      if (single_[lead] != 0) continue;
+      for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+        bytes += {static_cast<char>(lead), static_cast<char>(trail), '\n'};
+      }
+    }
+    Decoded decoded(converter, bytes);
+    ucnv_close(converter);
+    for (size_t at = 0; at < bytes.size(); at += 3) {
+      // The pair counts only when the converter took both bytes as one.
+      if (decoded.Count(at + 1) != 0) continue;
+      pairs_[(static_cast<uint8_t>(bytes[at]) - 0x80) * 256 +
+             static_cast<uint8_t>(bytes[at + 1])] = decoded.Unit(at);
+    }
+  }
+
+  static constexpr int kFirstTrail = 0x40;
+  static constexpr int kLastTrail = 0xFC;
+
+  // What the converter makes of `bytes`: per byte position, how many units
+  // came from it and the first of them.
+  class Decoded {
+   public:
+    Decoded(UConverter* converter, const std::string& bytes)
+        : count_(bytes.size(), 0), first_(bytes.size(), 0) {
+      std::vector<UChar> units(bytes.size());
+      std::vector<int32_t> offsets(bytes.size(), -1);
+      UChar* target = units.data();
+      const char* source = bytes.data();
+      UErrorCode error = U_ZERO_ERROR;
+      ucnv_resetToUnicode(converter);
+      ucnv_toUnicode(converter, &target, target + units.size(), &source,
+                     source + bytes.size(), offsets.data(), true, &error);
+      if (U_FAILURE(error)) return;  // nothing known: ICU decodes all
+      for (UChar* u = units.data(); u < target; ++u) {
+        const int32_t at = offsets[static_cast<size_t>(u - units.data())];
+        if (at < 0) continue;
+        if (count_[static_cast<size_t>(at)]++ == 0) {
+          first_[static_cast<size_t>(at)] = *u;
+        }
+      }
+    }
+    int Count(size_t at) const { return count_[at]; }
+    // The unit of the sequence at `at`, or 0 unless it gave exactly one.
+    char16_t Unit(size_t at) const { return count_[at] == 1 ? first_[at] : 0; }
+
+   private:
+    std::vector<int> count_;
+    std::vector<UChar> first_;
+  };
+
+  void FillSingles(UConverter* converter) {
+    std::string bytes;
+    for (int b = 1; b < 256; ++b) bytes += {static_cast<char>(b), '\n'};
+    const Decoded decoded(converter, bytes);
+    for (int b = 1; b < 256; ++b) {
+      single_[b] = decoded.Unit(static_cast<size_t>(b - 1) * 2);
+    }
+  }
+
+  char16_t single_[256] = {};
+  std::vector<char16_t> pairs_;
+};
+
+}  // namespace
+
 void Cp932Converter::ToUtf16(std::string_view bytes, std::u16string& out) {
   // A CP932 byte never yields more than one UTF-16 unit.
+  out.resize(bytes.size());
+  size_t length = 0;
+  if (DecodeTable::Get().Decode(bytes, out.data(), length)) {
+    out.resize(length);
+    return;
+  }
+  ToUtf16WithIcu(bytes, out);
+}
+
+size_t Cp932Converter::TableCharacters() {
+  return DecodeTable::Get().Characters();
+}
+
+void Cp932Converter::ToUtf16WithIcu(std::string_view bytes,
+                                    std::u16string& out) {
   out.resize(bytes.size());
   if (bytes.empty()) return;
   for (;;) {

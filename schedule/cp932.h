@@ -1,6 +1,7 @@
 #ifndef VELTA_SCHEDULE_CP932_H_
 #define VELTA_SCHEDULE_CP932_H_
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,11 @@ class Cp932Converter {
   // U+FFFD; the result is always valid.
   std::string ToUtf8(std::string_view bytes);
   void ToUtf16(std::string_view bytes, std::u16string& out);
+  // The same through ICU alone: ToUtf16 takes a table made from ICU for
+  // texts of plain characters and ICU itself for any other text.
+  void ToUtf16WithIcu(std::string_view bytes, std::u16string& out);
+  // How many characters that table knows.
+  static size_t TableCharacters();
 
   // Encodes UTF-8 text. Look-alike characters that Linux input methods
   // produce are first mapped to the ones CP932 holds (MapCp932LookAlike).

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace velta {
 namespace {
 
@@ -99,6 +102,41 @@ TEST(Cp932Test, InvalidBytesDecodeToReplacementCharacters) {
   };
   for (const Mapping& m : kCases) {
     EXPECT_EQ(DecodeCp932(m.cp932), m.utf8) << m.name;
+  }
+}
+
+// The decoding table gives what ICU gives for every text of one and two
+// bytes, and for texts that mix characters with bytes that are none.
+TEST(Cp932Test, TheDecodingTableAgreesWithIcu) {
+  // Every character of the code page, single bytes and pairs.
+  EXPECT_GT(Cp932Converter::TableCharacters(), 7500u);
+  Cp932Converter converter;
+  std::u16string fast;
+  std::u16string icu;
+  std::string text;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = -1; b < 256; ++b) {
+      text.assign(1, static_cast<char>(a));
+      if (b >= 0) text += static_cast<char>(b);
+      converter.ToUtf16(text, fast);
+      converter.ToUtf16WithIcu(text, icu);
+      ASSERT_EQ(fast, icu) << a << " " << b;
+    }
+  }
+  std::mt19937 random(3);
+  const std::string pieces[] = {
+      "a",        "\x82\xa0", "\x8e\x52", "\xb1",     "\x81",
+      "\x80",     "\xa0",     "\xfd",     "\x85\x40", std::string(1, '\0'),
+      "\xeb\x40", "\x81\x7f"};
+  for (int round = 0; round < 2000; ++round) {
+    text.clear();
+    const int count = std::uniform_int_distribution<int>(1, 8)(random);
+    for (int i = 0; i < count; ++i) {
+      text += pieces[std::uniform_int_distribution<size_t>(0, 11)(random)];
+    }
+    converter.ToUtf16(text, fast);
+    converter.ToUtf16WithIcu(text, icu);
+    ASSERT_EQ(fast, icu) << "round " << round;
   }
 }
 

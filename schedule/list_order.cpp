@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "schedule/list_sort.h"
@@ -367,8 +368,10 @@ std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
   return order;
 }
 
-std::vector<std::string_view> SplitLineViews(std::string_view text) {
-  std::vector<std::string_view> lines;
+namespace {
+
+void AppendLineViews(std::string_view text,
+                     std::vector<std::string_view>& lines) {
   const char* const end = text.data() + text.size();
   const char* start = text.data();
   const char* p = start;
@@ -396,6 +399,40 @@ std::vector<std::string_view> SplitLineViews(std::string_view text) {
     start = p;
   }
   if (start < end) lines.emplace_back(start, static_cast<size_t>(end - start));
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  // A large text is cut after a line end near its middle, and a second
+  // thread splits the half after the cut.
+  constexpr size_t kLargeText = 1 << 20;
+  if (text.size() >= kLargeText) {
+    size_t cut = text.find_first_of("\r\n", text.size() / 2);
+    if (cut != std::string_view::npos) {
+      cut += text[cut] == '\r' && cut + 1 < text.size() && text[cut + 1] == '\n'
+                 ? 2
+                 : 1;
+      std::vector<std::string_view> second;
+      std::thread helper;
+      try {
+        helper = std::thread([&] {
+          second.reserve((text.size() - cut) / 32);
+          AppendLineViews(text.substr(cut), second);
+        });
+      } catch (const std::system_error&) {
+        AppendLineViews(text, lines);  // no thread to be had: all here
+        return lines;
+      }
+      lines.reserve(text.size() / 32);
+      AppendLineViews(text.substr(0, cut), lines);
+      helper.join();
+      lines.insert(lines.end(), second.begin(), second.end());
+      return lines;
+    }
+  }
+  AppendLineViews(text, lines);
   return lines;
 }
 

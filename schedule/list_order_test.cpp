@@ -289,6 +289,18 @@ TEST(SplitLineViewsTest, SplitsAsSplitLines) {
     ASSERT_EQ(LineList(views.begin(), views.end()), SplitLines(text))
         << "round " << round;
   }
+  // A text large enough to be split in two halves, whose middle falls on
+  // the CR of a CR LF, on a lone CR, on a lone LF and within a line.
+  for (const char* middle : {"\r\n", "\r", "\n", "ab"}) {
+    std::string half;
+    while (half.size() < 700000) {
+      half += pieces[std::uniform_int_distribution<int>(0, 7)(random)];
+    }
+    const std::string text = half + "z" + middle + half;
+    const std::vector<std::string_view> views = SplitLineViews(text);
+    ASSERT_EQ(LineList(views.begin(), views.end()), SplitLines(text))
+        << "middle " << middle;
+  }
 }
 
 TEST(LineDateTest, ReadsThePaddedPrefix) {
