@@ -14,16 +14,10 @@ std::shared_ptr<IndexedDayList> IndexedDayList::FromText(std::string text) {
   list->text_ = std::move(text);
   const std::string_view all = list->text_;
   std::vector<std::string_view>& lines = list->text_lines_;
-  // One line per LF, plus CRs alone and a last line without an end: counted
-  // up front, the vector grows once.
-  size_t estimate = 1;
-  for (const char* at = all.data(); at != all.data() + all.size();) {
-    const void* found = std::memchr(at, '\n', all.data() + all.size() - at);
-    if (found == nullptr) break;
-    ++estimate;
-    at = static_cast<const char*>(found) + 1;
-  }
-  lines.reserve(estimate);
+  // Room for lines of 16 bytes on average, about half the length of a
+  // usual day line, without counting them first (a pass over the whole
+  // text); the part of the room that is not used is never touched.
+  lines.reserve(all.size() / 16 + 16);
   const char* const data = all.data();
   const size_t size = all.size();
   size_t start = 0;
