@@ -1,5 +1,6 @@
 #include "calendar/indexed_day_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -14,10 +15,11 @@ std::shared_ptr<IndexedDayList> IndexedDayList::FromText(std::string text) {
   list->text_ = std::move(text);
   const std::string_view all = list->text_;
   std::vector<std::string_view>& lines = list->text_lines_;
-  // Room for lines of 16 bytes on average, about half the length of a
-  // usual day line, without counting them first (a pass over the whole
-  // text); the part of the room that is not used is never touched.
-  lines.reserve(all.size() / 16 + 16);
+  // One line per LF, plus CRs alone and a last line without an end: counted
+  // up front (a plain count, which the compiler vectorises), the vector
+  // grows at most once.
+  lines.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) +
+                1);
   const char* const data = all.data();
   const size_t size = all.size();
   size_t start = 0;

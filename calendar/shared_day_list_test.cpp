@@ -126,9 +126,11 @@ TEST(SharedDayListTest, AListTextIsCutAtEveryKindOfLineEnd) {
   EXPECT_EQ(texts, (std::vector<std::string_view>{"a", "b", "c"}));
 }
 
-TEST(SharedDayListTest, ATextOfShortLinesOutgrowsTheRoomReservedForItsLines) {
+// Lines are counted by their LFs before the text is cut; lines that end in
+// a CR alone are more than that count.
+TEST(SharedDayListTest, ATextWithCrAloneLineEndsIsCutIntoAllItsLines) {
   std::string text;
-  for (int i = 0; i < 1000; ++i) text += "5,3," + std::to_string(i % 10) + "\n";
+  for (int i = 0; i < 1000; ++i) text += "5,3," + std::to_string(i % 10) + "\r";
   const auto list = IndexedDayList::FromText(text);
   EXPECT_EQ(list->size(), 1000u);
   std::vector<std::string_view> texts;
