@@ -15,9 +15,9 @@ std::shared_ptr<IndexedDayList> IndexedDayList::FromText(std::string text) {
   list->text_ = std::move(text);
   const std::string_view all = list->text_;
   std::vector<std::string_view>& lines = list->text_lines_;
-  // One line per LF, plus CRs alone and a last line without an end: counted
-  // up front (a plain count, which the compiler vectorises), the vector
-  // grows at most once.
+  // One line per LF and a last line without an end: counted up front (a
+  // plain count, which the compiler vectorises), the vector does not grow
+  // unless lines end in a CR alone.
   lines.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) +
                 1);
   const char* const data = all.data();
