@@ -1,5 +1,6 @@
 #include "calendar/indexed_day_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -14,16 +15,11 @@ std::shared_ptr<IndexedDayList> IndexedDayList::FromText(std::string text) {
   list->text_ = std::move(text);
   const std::string_view all = list->text_;
   std::vector<std::string_view>& lines = list->text_lines_;
-  // One line per LF, plus CRs alone and a last line without an end: counted
-  // up front, the vector grows once.
-  size_t estimate = 1;
-  for (const char* at = all.data(); at != all.data() + all.size();) {
-    const void* found = std::memchr(at, '\n', all.data() + all.size() - at);
-    if (found == nullptr) break;
-    ++estimate;
-    at = static_cast<const char*>(found) + 1;
-  }
-  lines.reserve(estimate);
+  // One line per LF and a last line without an end: counted up front (a
+  // plain count, which the compiler vectorises), the vector does not grow
+  // unless lines end in a CR alone.
+  lines.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) +
+                1);
   const char* const data = all.data();
   const size_t size = all.size();
   size_t start = 0;

@@ -126,6 +126,21 @@ TEST(SharedDayListTest, AListTextIsCutAtEveryKindOfLineEnd) {
   EXPECT_EQ(texts, (std::vector<std::string_view>{"a", "b", "c"}));
 }
 
+// Lines are counted by their LFs before the text is cut; lines that end in
+// a CR alone are more than that count.
+TEST(SharedDayListTest, ATextWithCrAloneLineEndsIsCutIntoAllItsLines) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "5,3," + std::to_string(i % 10) + "\r";
+  const auto list = IndexedDayList::FromText(text);
+  EXPECT_EQ(list->size(), 1000u);
+  std::vector<std::string_view> texts;
+  list->AppendTexts(2024, 5, 3, texts);
+  ASSERT_EQ(texts.size(), 1000u);
+  EXPECT_EQ(texts.front(), "0");
+  EXPECT_EQ(texts.back(), "9");
+  EXPECT_EQ(list->lines()[998], "5,3,8");
+}
+
 TEST(SharedDayListTest, AnExtendedListStandsOnTheListItGrewFrom) {
   const SharedDayList base = MakeSharedDayList({"5,3,a", "x", "5,4,b"});
   const auto once = IndexedDayList::Extended(base, "5,3,c");
