@@ -9,20 +9,29 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velta-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export LANG=ja_JP.UTF-8
 
-# Median wall time in ms of a command, run $runs times, each after a
-# preparation that is not timed.
-median_ms() {
-  local prepare=$1 command=$2 times=()
-  for ((i = 0; i < runs; i++)); do
-    eval "$prepare"
-    local start end
-    start=$(date +%s%N)
-    eval "$command" >/dev/null
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000)))
+# Median wall times in ms of commands run in turns, $runs rounds, each run
+# after a preparation that is not timed: a machine whose speed drifts
+# during the measure weighs on every command alike. Prints one median per
+# command, in their order.
+medians_ms() {
+  local prepare=$1
+  shift
+  local -a times
+  local round c start end
+  for ((round = 0; round < runs; round++)); do
+    for ((c = 1; c <= $#; c++)); do
+      eval "$prepare"
+      start=$EPOCHREALTIME
+      eval "${!c}" >/dev/null
+      end=$EPOCHREALTIME
+      times[c]+="$(awk -v s="$start" -v e="$end" 'BEGIN {print (e - s) * 1000}') "
+    done
   done
-  printf '%s\n' "${times[@]}" | sort -n |
-    awk '{a[NR] = $1} END {printf "%.1f", a[int((NR + 1) / 2)] / 1000}'
+  for ((c = 1; c <= $#; c++)); do
+    printf '%s\n' ${times[c]} | sort -g |
+      awk '{a[NR] = $1} END {printf "%.1f ", a[int((NR + 1) / 2)]}'
+  done
+  echo
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -36,8 +45,8 @@ gnu="LC_ALL=C sort -t, -k1,1n -k2,2n -o '$work/w.lst' '$work/w.lst'"
 velta="'$build/tools/veltactl' sort '$work/w.lst'"
 declare -A ms
 for input in shuffled sorted1; do
-  ms[velta_$input]=$(median_ms "cp '$work/$input.lst' '$work/w.lst'" "$velta")
-  ms[gnu_$input]=$(median_ms "cp '$work/$input.lst' '$work/w.lst'" "$gnu")
+  read -r ms[velta_$input] ms[gnu_$input] < <(
+    medians_ms "cp '$work/$input.lst' '$work/w.lst'" "$velta" "$gnu")
 done
 
 # Publishing 10,000 lines to 100 clients against a bare poll-loop fan-out.
@@ -55,10 +64,11 @@ mkdir -p "$work/c10k" "$work/c100k"
 "$build/bench/make_list_file" 10000 "$work/c10k/velta.lst"
 cp "$work/shuffled.lst" "$work/c100k/velta.lst"
 for f in c10k c100k; do : >"$work/$f/user.dat"; : >"$work/$f/addr.dat"; done
-ms[empty]=$(median_ms : "'$build/bench/first_paint' empty")
-ms[label]=$(median_ms : "'$build/bench/first_paint' label")
-ms[start_10k]=$(median_ms : "'$build/bench/first_paint' velta '$work/c10k'")
-ms[start_100k]=$(median_ms : "'$build/bench/first_paint' velta '$work/c100k'")
+read -r ms[empty] ms[label] ms[start_10k] ms[start_100k] < <(
+  medians_ms : "'$build/bench/first_paint' empty" \
+    "'$build/bench/first_paint' label" \
+    "'$build/bench/first_paint' velta '$work/c10k'" \
+    "'$build/bench/first_paint' velta '$work/c100k'")
 # The client's "反映" (one entry into the views, with the redraw) and the
 # month overview's "次の月へ", at 100,000 lines.
 ms[append_100k]=$(bench_ms shared_list_bench 'BM_AppendEntryToViews/100000$')
