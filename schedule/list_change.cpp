@@ -249,27 +249,22 @@ std::size_t ApplyListChange(const ListChange& change, LineList& list,
   return skipped;
 }
 
-LineList ApplyListChangeToSorted(const ListChange& change,
-                                 const LineList& sorted, ListCollator& collator,
-                                 std::size_t* skipped, bool* settled) {
+std::optional<SortedEdit> PlanListChangeToSorted(const ListChange& change,
+                                                 const LineList& sorted,
+                                                 ListCollator& collator) {
   const bool adds_and_removes_only =
       std::all_of(change.steps.begin(), change.steps.end(), [](const auto& s) {
         return s.op == ChangeStep::Op::kAdd || s.op == ChangeStep::Op::kRemove;
       });
-  if (!adds_and_removes_only) {
-    LineList list = sorted;
-    const std::size_t count = ApplyListChange(change, list, collator);
-    if (skipped != nullptr) *skipped = count;
-    if (settled != nullptr) *settled = SortSettlesAll(list);
-    return SortListLines(std::move(list), collator);
-  }
+  if (!adds_and_removes_only) return std::nullopt;
   // The list ApplyListChange works on is `sorted` (less its removed lines)
   // followed by `added` (less its removed lines); a removal takes the first
   // match in that order, exact before published form, as it does there.
-  std::vector<bool> gone(sorted.size(), false);
+  SortedEdit edit;
+  std::vector<bool>& gone = edit.removed;
+  gone.assign(sorted.size(), false);
   LineList added;
   std::vector<bool> added_gone;
-  std::size_t count = 0;
   const auto remove_first = [&](const auto& matches) {
     for (std::size_t i = 0; i < sorted.size(); ++i) {
       if (!gone[i] && matches(sorted[i])) {
@@ -297,22 +292,90 @@ LineList ApplyListChangeToSorted(const ListChange& change,
     const std::string wanted = Published(step.line);
     if (!remove_first(
             [&](const std::string& l) { return Published(l) == wanted; })) {
-      ++count;
+      ++edit.skipped;
     }
-  }
-  if (skipped != nullptr) *skipped = count;
-  LineList kept;
-  kept.reserve(sorted.size());
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (!gone[i]) kept.push_back(sorted[i]);
   }
   LineList new_lines;
   for (std::size_t i = 0; i < added.size(); ++i) {
     if (!added_gone[i]) new_lines.push_back(std::move(added[i]));
   }
   // The kept lines settled already; the result does when the new ones do.
-  if (settled != nullptr) *settled = SortSettlesAll(new_lines);
-  return MergeIntoSorted(std::move(kept), new_lines, collator);
+  edit.settled = SortSettlesAll(new_lines);
+  // Positions in the whole sorted list: the removed lines are in its order
+  // too, so leaving them out moves no boundary.
+  edit.inserted = MergePositions(sorted, new_lines, collator);
+  return edit;
+}
+
+namespace {
+
+template <typename List, typename Take>
+LineList Edited(List& sorted, const SortedEdit& edit, Take take) {
+  LineList out;
+  out.reserve(sorted.size() + edit.inserted.size());
+  auto next = edit.inserted.begin();
+  for (std::size_t i = 0; i <= sorted.size(); ++i) {
+    for (; next != edit.inserted.end() && next->first == i; ++next) {
+      out.push_back(next->second);
+    }
+    if (i < sorted.size() && !edit.removed[i]) out.push_back(take(sorted[i]));
+  }
+  return out;
+}
+
+}  // namespace
+
+LineList ApplySortedEdit(const LineList& sorted, const SortedEdit& edit) {
+  return Edited(sorted, edit, [](const std::string& l) { return l; });
+}
+
+LineList ApplySortedEdit(LineList&& sorted, const SortedEdit& edit) {
+  return Edited(sorted, edit, [](std::string& l) { return std::move(l); });
+}
+
+std::string JoinSortedEdit(const LineList& sorted, std::string_view text,
+                           const SortedEdit& edit) {
+  // Where each line starts in `text`; a text that is not the list's own
+  // (it should always be) is joined afresh.
+  std::vector<std::size_t> start(sorted.size() + 1, 0);
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    start[i + 1] = start[i] + sorted[i].size() + 2;
+  }
+  if (start.back() != text.size()) {
+    return JoinLines(ApplySortedEdit(sorted, edit));
+  }
+  std::string out;
+  out.reserve(text.size() + edit.inserted.size() * 64);
+  std::size_t from = 0;  // the first line of the run not yet copied
+  auto next = edit.inserted.begin();
+  for (std::size_t i = 0; i <= sorted.size(); ++i) {
+    const bool inserts = next != edit.inserted.end() && next->first == i;
+    const bool removes = i < sorted.size() && edit.removed[i];
+    if (!inserts && !removes && i < sorted.size()) continue;
+    out.append(text.substr(start[from], start[i] - start[from]));
+    for (; next != edit.inserted.end() && next->first == i; ++next) {
+      out += next->second;
+      out += "\r\n";
+    }
+    from = removes ? i + 1 : i;
+  }
+  return out;
+}
+
+LineList ApplyListChangeToSorted(const ListChange& change,
+                                 const LineList& sorted, ListCollator& collator,
+                                 std::size_t* skipped, bool* settled) {
+  if (std::optional<SortedEdit> edit =
+          PlanListChangeToSorted(change, sorted, collator)) {
+    if (skipped != nullptr) *skipped = edit->skipped;
+    if (settled != nullptr) *settled = edit->settled;
+    return ApplySortedEdit(sorted, *edit);
+  }
+  LineList list = sorted;
+  const std::size_t count = ApplyListChange(change, list, collator);
+  if (skipped != nullptr) *skipped = count;
+  if (settled != nullptr) *settled = SortSettlesAll(list);
+  return SortListLines(std::move(list), collator);
 }
 
 bool ListShowsChange(const ListChange& change, const LineList& before,

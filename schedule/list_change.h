@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "schedule/line_list.h"
@@ -102,6 +103,32 @@ class NoticeAssembler {
 std::size_t ApplyListChange(const ListChange& change, LineList& list,
                             ListCollator& collator);
 
+// What a change that only adds and removes lines does to a sorted list:
+// which of its lines go, and where the added ones go in.
+struct SortedEdit {
+  std::vector<bool> removed;  // one per line of the sorted list
+  // Position in the sorted list to go before, and the line as the sort
+  // writes it; in the order of the result.
+  std::vector<std::pair<std::size_t, std::string>> inserted;
+  bool settled = true;      // a second sort leaves the result as it is
+  std::size_t skipped = 0;  // ApplyListChange's count
+};
+
+// The edit that ApplyListChangeToSorted makes of `sorted` (a list a second
+// sort leaves as it is), or nothing when the change has steps other than
+// additions and removals.
+std::optional<SortedEdit> PlanListChangeToSorted(const ListChange& change,
+                                                 const LineList& sorted,
+                                                 ListCollator& collator);
+// The list after the edit, copying the kept lines, or moving them out of a
+// list no one else needs.
+LineList ApplySortedEdit(const LineList& sorted, const SortedEdit& edit);
+LineList ApplySortedEdit(LineList&& sorted, const SortedEdit& edit);
+// JoinLines of the list after the edit, made from `text`, the JoinLines of
+// `sorted`, by copying the runs between the edits.
+std::string JoinSortedEdit(const LineList& sorted, std::string_view text,
+                           const SortedEdit& edit);
+
 // SortListLines of what ApplyListChange makes of `sorted`, a list that a
 // second sort leaves as it is (see SortSettles), without sorting it again
 // when the change only adds and removes lines: the kept lines stay in their
@@ -110,8 +137,7 @@ std::size_t ApplyListChange(const ListChange& change, LineList& list,
 // ApplyListChange's count; `settled`, when given, whether a second sort
 // leaves the result as it is too.
 LineList ApplyListChangeToSorted(const ListChange& change,
-                                 const LineList& sorted,
-                                 ListCollator& collator,
+                                 const LineList& sorted, ListCollator& collator,
                                  std::size_t* skipped = nullptr,
                                  bool* settled = nullptr);
 

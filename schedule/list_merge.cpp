@@ -42,28 +42,41 @@ bool SortSettlesAll(const LineList& lines) {
                      [](const std::string& line) { return SortSettles(line); });
 }
 
-LineList MergeIntoSorted(LineList sorted, const LineList& added,
-                         ListCollator& collator) {
+std::vector<std::pair<size_t, std::string>> MergePositions(
+    const LineList& sorted, const LineList& added, ListCollator& collator) {
   PaddedOrder order(collator);
   const std::vector<std::string_view> views(added.begin(), added.end());
-  LineList merged;
-  merged.reserve(sorted.size() + added.size());
+  std::vector<std::pair<size_t, std::string>> positions;
+  positions.reserve(added.size());
   auto next = sorted.begin();
   for (uint32_t i : ListOrder(views, collator)) {
     const LineDate date = LineDate::Of(views[i]);
-    auto place = std::upper_bound(
+    next = std::upper_bound(
         next, sorted.end(), views[i],
         [&](std::string_view line, const std::string& other) {
           return order.Before(line, date, other, LineDate::Of(other));
         });
-    merged.insert(merged.end(), std::make_move_iterator(next),
-                  std::make_move_iterator(place));
     std::string line;
     date.AppendSorted(views[i], line);
-    merged.push_back(std::move(line));
-    next = place;
+    positions.emplace_back(static_cast<size_t>(next - sorted.begin()),
+                           std::move(line));
   }
-  merged.insert(merged.end(), std::make_move_iterator(next),
+  return positions;
+}
+
+LineList MergeIntoSorted(LineList sorted, const LineList& added,
+                         ListCollator& collator) {
+  auto positions = MergePositions(sorted, added, collator);
+  LineList merged;
+  merged.reserve(sorted.size() + added.size());
+  size_t from = 0;
+  for (auto& [at, line] : positions) {
+    merged.insert(merged.end(), std::make_move_iterator(sorted.begin() + from),
+                  std::make_move_iterator(sorted.begin() + at));
+    merged.push_back(std::move(line));
+    from = at;
+  }
+  merged.insert(merged.end(), std::make_move_iterator(sorted.begin() + from),
                 std::make_move_iterator(sorted.end()));
   return merged;
 }

@@ -261,6 +261,19 @@ TEST_P(ListOrderTest, ChangeToASortedListEqualsApplyThenSort) {
     if (settled) {
       EXPECT_EQ(SortListLines(result, collator), result) << "round " << round;
     }
+    // The server's way: the edit's text spliced from the list's text, and
+    // the list made by moving the kept lines.
+    if (const auto edit = PlanListChangeToSorted(change, sorted, collator)) {
+      EXPECT_EQ(JoinSortedEdit(sorted, JoinLines(sorted), *edit),
+                JoinLines(result))
+          << "round " << round;
+      EXPECT_EQ(JoinSortedEdit(sorted, "not the list's text", *edit),
+                JoinLines(result))
+          << "round " << round;
+      LineList moved = sorted;
+      EXPECT_EQ(ApplySortedEdit(std::move(moved), *edit), result)
+          << "round " << round;
+    }
   }
 }
 

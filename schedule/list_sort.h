@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "schedule/file_system.h"
 #include "schedule/line_list.h"
@@ -79,6 +81,11 @@ bool SortSettlesAll(const LineList& lines);
 // list's length, not with a sort of it.
 LineList MergeIntoSorted(LineList sorted, const LineList& added,
                          ListCollator& collator);
+// Where MergeIntoSorted puts the added lines: for each, in the merged order,
+// the position in "sorted" it goes before and the line as the sort writes
+// it. Lines left out of "sorted" do not move the positions of the others.
+std::vector<std::pair<size_t, std::string>> MergePositions(
+    const LineList& sorted, const LineList& added, ListCollator& collator);
 
 // The month key of a month number: two digits for 0 to 9 ("01"), the
 // decimal number otherwise ("10", "12").

@@ -9,6 +9,7 @@
 #include "schedule/atomic_file.h"
 #include "schedule/file_error.h"
 #include "schedule/file_names.h"
+#include "schedule/list_change.h"
 #include "schedule/list_sort.h"
 
 namespace velta {
@@ -41,15 +42,14 @@ void PublishedList::Refresh() {
       throw FileError(ListPath(), FileOperation::kOpen, error);
     }
     if (!loaded_) {
-      lines_ = std::make_shared<const LineList>();
+      lines_ = std::make_shared<LineList>();
       loaded_ = true;
       settled_ = true;
     }
     return;
   }
   if (loaded_ && signature_ == now) return;
-  lines_ =
-      std::make_shared<const LineList>(LoadLines(ListPath(), *file_system_));
+  lines_ = std::make_shared<LineList>(LoadLines(ListPath(), *file_system_));
   loaded_ = true;
   settled_ = false;
   signature_ = now;
@@ -79,14 +79,36 @@ const LineList& PublishedList::Commit(LineList lines) {
 const LineList& PublishedList::CommitSorted(LineList sorted, bool settled) {
   auto text = std::make_shared<const std::string>(JoinLines(sorted));
   ReplaceFile(ListPath(), *text, *file_system_);
-  lines_ = std::make_shared<const LineList>(std::move(sorted));
+  Committed(std::make_shared<LineList>(std::move(sorted)), std::move(text),
+            settled);
+  return *lines_;
+}
+
+const LineList& PublishedList::CommitEdit(const SortedEdit& edit) {
+  // The text comes from the last one; the list is made only once the file
+  // is written, so a failure leaves both as they were.
+  auto text = std::make_shared<const std::string>(
+      JoinSortedEdit(*lines_, *text_, edit));
+  ReplaceFile(ListPath(), *text, *file_system_);
+  // Nobody else holds the old list (the web side lets go of it when it gets
+  // the next one): its lines move into the new one instead of being copied.
+  auto lines = std::make_shared<LineList>(
+      lines_.use_count() == 1 ? ApplySortedEdit(std::move(*lines_), edit)
+                              : ApplySortedEdit(*lines_, edit));
+  Committed(std::move(lines), std::move(text), edit.settled);
+  return *lines_;
+}
+
+void PublishedList::Committed(std::shared_ptr<LineList> lines,
+                              std::shared_ptr<const std::string> text,
+                              bool settled) {
+  lines_ = std::move(lines);
   text_ = std::move(text);
   loaded_ = true;
   settled_ = settled;
   signature_ = SignatureOf(ListPath());
   if (read_proposal_) taken_proposal_ = std::move(read_proposal_);
   read_proposal_.reset();
-  return *lines_;
 }
 
 int RemoveStaleTemporaries(const std::filesystem::path& folder,

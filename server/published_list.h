@@ -11,6 +11,7 @@
 
 #include "schedule/file_system.h"
 #include "schedule/line_list.h"
+#include "schedule/list_change.h"
 #include "schedule/list_collator.h"
 
 namespace velta {
@@ -65,6 +66,10 @@ class PublishedList {
   // Commit for lines that are already in the order a sort gives them;
   // `settled` tells whether a second sort would leave them as they are.
   const LineList& CommitSorted(LineList sorted, bool settled);
+  // Commit of `edit` made to the list held (which must be Settled()): the
+  // text is spliced from the last one and the kept lines are moved when no
+  // reader holds the list.
+  const LineList& CommitEdit(const SortedEdit& edit);
   // Whether the list held is one that a sort leaves exactly as it is (the
   // last commit's, as a rule), so changes can be merged into it; a file
   // that another program wrote is not taken to be one.
@@ -77,6 +82,9 @@ class PublishedList {
   std::filesystem::path ProposalPath() const;
 
  private:
+  void Committed(std::shared_ptr<LineList> lines,
+                 std::shared_ptr<const std::string> text, bool settled);
+
   struct Signature {
     dev_t device = 0;
     ino_t inode = 0;
@@ -91,7 +99,8 @@ class PublishedList {
   FileSystem* file_system_;
   std::filesystem::path folder_ = ".";
   ListCollator collator_;
-  std::shared_ptr<const LineList> lines_ = std::make_shared<const LineList>();
+  // Not const: a list nobody else holds gives its lines to the next one.
+  std::shared_ptr<LineList> lines_ = std::make_shared<LineList>();
   bool loaded_ = false;
   bool settled_ = false;
   std::shared_ptr<const std::string> text_ =

@@ -299,6 +299,14 @@ void ScheduleServer::ApplyUpdates(int socket,
       // list as it stands instead of sorting all of it again. Should a
       // change leave a list that a sort would still move, the changes after
       // it are applied plainly and the whole list is sorted.
+      if (updates.size() == 1) {
+        if (std::optional<SortedEdit> edit = PlanListChangeToSorted(
+                updates.front().change, list_.Lines(), collator_)) {
+          list_.CommitEdit(*edit);
+          Broadcast();
+          return;
+        }
+      }
       bool settled = true;
       LineList lines;
       const LineList* from = &list_.Lines();
