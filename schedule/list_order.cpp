@@ -105,20 +105,20 @@ std::vector<KeyRef> SortTexts(const std::vector<std::string_view>& texts,
   return refs;
 }
 
-// The distinct texts among "texts" whose hash has the top bit "part" (or
+// The distinct texts among "texts" whose hash has the top bit "half" (or
 // all of them when "split" is false), each once: "id" gets for each of
 // those texts the number of its first occurrence in "distinct". Equal texts
-// have equal hashes, so two parts never share a text. Part 1's numbers
-// carry the top bit.
+// have equal hashes, so the two halves never share a text. The numbers of
+// half 1 carry the top bit.
 void Deduplicate(const std::vector<std::string_view>& texts, bool split,
-                 uint64_t part, std::vector<std::string_view>& distinct,
+                 uint64_t half, std::vector<std::string_view>& distinct,
                  std::vector<uint32_t>& id) {
   const std::hash<std::string_view> hash;
   std::vector<std::pair<uint32_t, uint64_t>> mine;
   mine.reserve(split ? texts.size() / 2 + 64 : texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
     const uint64_t h = hash(texts[i]);
-    if (!split || h >> 63 == part) mine.emplace_back(uint32_t(i), h);
+    if (!split || h >> 63 == half) mine.emplace_back(uint32_t(i), h);
   }
   size_t slots = 16;
   while (slots < mine.size() * 2) slots *= 2;
@@ -127,7 +127,7 @@ void Deduplicate(const std::vector<std::string_view>& texts, bool split,
   // table is larger than the caches: the slot a few texts ahead is fetched
   // while this one is looked up.
   std::vector<uint64_t> table(slots, 0);
-  const uint32_t mark = split && part == 1 ? 0x80000000u : 0;
+  const uint32_t mark = split && half == 1 ? 0x80000000u : 0;
   constexpr size_t kAhead = 16;
   for (size_t m = 0; m < mine.size(); ++m) {
     if (m + kAhead < mine.size()) {
@@ -154,7 +154,7 @@ void Deduplicate(const std::vector<std::string_view>& texts, bool split,
   }
 }
 
-// One share of the ranking work: the distinct texts of one part with their
+// One share of the ranking work: the distinct texts of one half with their
 // keys, sorted.
 struct TextShare {
   std::vector<std::string_view> texts;
@@ -163,9 +163,9 @@ struct TextShare {
 };
 
 void MakeShare(const std::vector<std::string_view>& line_texts, bool split,
-               uint64_t part, std::vector<uint32_t>& line_text,
+               uint64_t half, std::vector<uint32_t>& line_text,
                ListCollator& collator, TextShare& share) {
-  Deduplicate(line_texts, split, part, share.texts, line_text);
+  Deduplicate(line_texts, split, half, share.texts, line_text);
   share.refs =
       SortTexts(share.texts, 0, share.texts.size(), collator, share.keys);
 }
