@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "schedule/cp932.h"
+#include "bench/publish_fixture.h"
 
 namespace velta {
 namespace {
@@ -32,36 +32,6 @@ int Listen(int& port) {
   }
   port = ntohs(a.sin_port);
   return fd;
-}
-
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    std::abort();
-  }
-  return fd;
-}
-
-// The list of server_bench, byte for byte: ten members, a year of leave,
-// trips and meetings.
-std::string ListOfLines(int count) {
-  const char* names[] = {"佐藤", "鈴木", "高橋", "田中", "伊藤",
-                         "渡辺", "山本", "中村", "小林", "加藤"};
-  const char* entries[] = {"午前半休",     "午後半休",       "年休",
-                           "出張 大阪",    "会議 第2会議室", "研修",
-                           "外出 14時戻り"};
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    const int month = 12 - i % 12;
-    const int day = 1 + (i * 7) % 28;
-    text += std::to_string(month) + "," + std::to_string(day) + "," +
-            names[i % 10] + entries[i % 7] + "\r\n";
-  }
-  return EncodeCp932(text);
 }
 
 // The server side: accepted connections with what each still has to send.
@@ -108,13 +78,13 @@ class FanOut {
 
 void BM_BareFanOut(benchmark::State& state) {
   const int peer_count = static_cast<int>(state.range(0));
-  const std::string list = ListOfLines(static_cast<int>(state.range(1)));
+  const std::string list = TenMemberList(static_cast<int>(state.range(1)));
   int port = 0;
   const int listener = Listen(port);
   FanOut fan_out(list);
   std::vector<int> peers;
   for (int i = 0; i < peer_count; ++i) {
-    peers.push_back(Connect(port));
+    peers.push_back(ConnectLoopback(port));
     const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (accepted < 0) std::abort();
     fan_out.Add(accepted);

@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 
+#include "bench/realistic_list.h"
 #include "schedule/cp932.h"
 #include "schedule/line_list.h"
 #include "schedule/list_collator.h"
@@ -20,54 +20,8 @@
 namespace velta {
 namespace {
 
-// Unsorted schedule lines as members write them: month and day, a member's
-// name, an entry text, often with a place or a time.
-LineList MakeLines(size_t count) {
-  static const char* const kNames[] = {
-      "山田", "佐藤", "鈴木", "高橋", "田中",   "渡辺", "伊藤", "中村",
-      "小林", "加藤", "吉田", "山本", "佐々木", "山口", "松本", "井上",
-      "木村", "林",   "斎藤", "清水", "Abe",    "ito",  "ﾀﾅｶ",  "Suzuki"};
-  static const char* const kTexts[] = {"午前半休",     "午後半休",
-                                       "年休",         "出張",
-                                       "外出",         "会議",
-                                       "直行直帰",     "研修",
-                                       "健康診断",     "在宅勤務",
-                                       "来客",         "代休",
-                                       "夏季休暇",     "打合せ",
-                                       "講習会",       "社外セミナー参加",
-                                       "新人研修講師", "定期健康診断（午前）"};
-  static const char* const kDetails[] = {"",
-                                         "",
-                                         "（大阪）",
-                                         "（名古屋支店）",
-                                         " 10:00～",
-                                         " 13:30～15:00",
-                                         "①",
-                                         "　本社",
-                                         "（福岡）",
-                                         " 第2会議室",
-                                         "～17:00",
-                                         "（東京本社 第3会議室）",
-                                         " 客先訪問",
-                                         "（新幹線）",
-                                         " 9:00～12:00 打合せ"};
-  std::mt19937 random(42);
-  auto pick = [&](const auto& table) {
-    return table[std::uniform_int_distribution<size_t>(
-        0, std::size(table) - 1)(random)];
-  };
-  Cp932Converter converter;
-  LineList lines;
-  lines.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const int month = std::uniform_int_distribution<int>(1, 12)(random);
-    const int day = std::uniform_int_distribution<int>(1, 28)(random);
-    const std::string text = std::to_string(month) + "," + std::to_string(day) +
-                             "," + pick(kNames) + pick(kTexts) + pick(kDetails);
-    lines.push_back(converter.FromUtf8(text));
-  }
-  return lines;
-}
+// Unsorted schedule lines as members write them (realistic_list.h).
+LineList MakeLines(size_t count) { return MakeRealisticLines(count); }
 
 class ListFile {
  public:

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/publish_fixture.h"
 #include "net/poll_event_loop.h"
 #include "schedule/cp932.h"
 #include "schedule/list_change.h"
@@ -24,35 +25,6 @@ namespace velta {
 namespace {
 
 namespace fs = std::filesystem;
-
-int ConnectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-    std::abort();
-  }
-  return fd;
-}
-
-// A realistic list: ten members, a year of leave, trips and meetings.
-std::string ListOfLines(int count) {
-  const char* names[] = {"佐藤", "鈴木", "高橋", "田中", "伊藤",
-                         "渡辺", "山本", "中村", "小林", "加藤"};
-  const char* entries[] = {"午前半休",     "午後半休",       "年休",
-                           "出張 大阪",    "会議 第2会議室", "研修",
-                           "外出 14時戻り"};
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    const int month = 12 - i % 12;
-    const int day = 1 + (i * 7) % 28;
-    text += std::to_string(month) + "," + std::to_string(day) + "," +
-            names[i % 10] + entries[i % 7] + "\r\n";
-  }
-  return EncodeCp932(text);
-}
 
 // A server listening on loopback on a fresh folder whose velta.lst holds
 // `list`; the folder goes with it.
@@ -78,7 +50,7 @@ struct BenchServer {
 void BM_NoticeToLastPeer(benchmark::State& state) {
   const int peer_count = static_cast<int>(state.range(0));
   const int lines = static_cast<int>(state.range(1));
-  const std::string list = ListOfLines(lines);
+  const std::string list = TenMemberList(lines);
   BenchServer bench(list);
   PollEventLoop& loop = bench.loop;
   ScheduleServer& server = bench.server;
@@ -132,7 +104,7 @@ BENCHMARK(BM_NoticeToLastPeer)
 // it changed.
 void BM_HundredClientsLogIn(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
-  BenchServer bench(ListOfLines(lines));
+  BenchServer bench(TenMemberList(lines));
   PollEventLoop& loop = bench.loop;
   ScheduleServer& server = bench.server;
   const int port = bench.port;
