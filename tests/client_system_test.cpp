@@ -18,6 +18,7 @@
 #include "schedule/cp932.h"
 #include "schedule/test_support.h"
 #include "tests/child_process.h"
+#include "tests/test_client_process.h"
 
 namespace velta {
 namespace {
@@ -34,53 +35,7 @@ using ::velta::testing::UnusedPort;
 using ::velta::testing::WriteBytes;
 using Lines = std::vector<std::string>;
 
-bool IsAnswer(const std::string& line) {
-  return line == "ok" || line.starts_with("error ");
-}
-
-// One client program with its own settings (member `name`, server on
-// `port`) and runtime folder.
-class ClientProcess {
- public:
-  ClientProcess(const fs::path& shared, const std::string& port,
-                const std::string& name) {
-    fs::create_directories(config_.path() / "PelmotApp");
-    std::ofstream(config_.path() / "PelmotApp" / "velta.ini")
-        << "[svrname]\nsvrname=127.0.0.1\n\n[svrport]\nsvrport=" << port
-        << "\n\n[usename]\nusename=" << name
-        << "\n\n[useaddr]\nuseaddr=127.0.0.1\n";
-    ::chmod(runtime_.path().c_str(), 0700);
-    process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{VELTA_TEST_CLIENT_PATH, "--dir",
-                                 shared.string()},
-        shared,
-        ChildProcess::Environment{{"XDG_CONFIG_HOME", config_.path().string()},
-                                  {"XDG_RUNTIME_DIR", runtime_.path().string()},
-                                  {"QT_QPA_PLATFORM", "offscreen"}});
-  }
-
-  // Sends `command` and returns the answer's lines, the last one "ok" or
-  // "error …"; a single "no answer" when none came in time.
-  Lines Ask(const std::string& command) {
-    if (!process_->WriteLine(command)) return {"no answer (input closed)"};
-    std::optional<Lines> lines = process_->LinesUntil(IsAnswer, 20000);
-    if (!lines) return {"no answer: " + process_->Err()};
-    return *lines;
-  }
-  // Sends `command`; true when it succeeded.
-  ::testing::AssertionResult Do(const std::string& command) {
-    const Lines answer = Ask(command);
-    if (answer.back() == "ok") return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << command << ": " << ::testing::PrintToString(answer);
-  }
-  ChildProcess& Process() { return *process_; }
-
- private:
-  TempFolder config_;
-  TempFolder runtime_;
-  std::unique_ptr<ChildProcess> process_;
-};
+using ClientProcess = ::velta::testing::TestClientProcess;
 
 // A shared folder with two lines and three members, and the real server
 // listening for it.

@@ -29,6 +29,7 @@
 #include "schedule/list_sort.h"
 #include "schedule/test_support.h"
 #include "tests/child_process.h"
+#include "tests/test_client_process.h"
 
 namespace velta {
 namespace {
@@ -48,58 +49,8 @@ using Lines = std::vector<std::string>;
 const char* const kMembers[] = {"佐藤", "山田", "鈴木", "田中"};
 constexpr int kClients = 4;
 
-bool IsAnswer(const std::string& line) {
-  return line == "ok" || line.starts_with("error ");
-}
-
-// One client program with its own settings and runtime folder. Commands can
-// be sent to several clients before any answer is read, so they run at the
-// same time.
-class Member {
- public:
-  Member(const fs::path& shared, const std::string& port,
-         const std::string& name) {
-    fs::create_directories(config_.path() / "PelmotApp");
-    std::ofstream(config_.path() / "PelmotApp" / "velta.ini")
-        << "[svrname]\nsvrname=127.0.0.1\n\n[svrport]\nsvrport=" << port
-        << "\n\n[usename]\nusename=" << name
-        << "\n\n[useaddr]\nuseaddr=127.0.0.1\n";
-    ::chmod(runtime_.path().c_str(), 0700);
-    process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{VELTA_TEST_CLIENT_PATH, "--dir",
-                                 shared.string()},
-        shared,
-        ChildProcess::Environment{{"XDG_CONFIG_HOME", config_.path().string()},
-                                  {"XDG_RUNTIME_DIR", runtime_.path().string()},
-                                  {"QT_QPA_PLATFORM", "offscreen"}});
-  }
-
-  void Send(const std::string& command) {
-    sent_.push_back(command);
-    process_->WriteLine(command);
-  }
-  // The answer to the oldest command sent and not yet answered.
-  ::testing::AssertionResult Answered() {
-    const std::string command = sent_.empty() ? "?" : sent_.front();
-    if (!sent_.empty()) sent_.erase(sent_.begin());
-    const std::optional<Lines> lines = process_->LinesUntil(IsAnswer, 60000);
-    if (lines && lines->back() == "ok") return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << command << ": "
-           << (lines ? ::testing::PrintToString(*lines) : process_->Err());
-  }
-  ::testing::AssertionResult Do(const std::string& command) {
-    Send(command);
-    return Answered();
-  }
-  ChildProcess& Process() { return *process_; }
-
- private:
-  TempFolder config_;
-  TempFolder runtime_;
-  std::unique_ptr<ChildProcess> process_;
-  std::vector<std::string> sent_;
-};
+using Member = ::velta::testing::TestClientProcess;
+using ::velta::testing::IsAnswer;
 
 // The list as the server publishes it: sorted, without leading zeros.
 std::string Published(const Lines& utf8_lines) {

@@ -19,6 +19,7 @@
 #include "schedule/test_support.h"
 #include "server/headless_runner.h"
 #include "tests/child_process.h"
+#include "tests/test_client_process.h"
 
 namespace velta {
 namespace {
@@ -37,48 +38,15 @@ using Lines = std::vector<std::string>;
 constexpr char kNotConnected[] =
     "status サーバーに接続していません — 再接続しています";
 
-// A client program with its own settings and runtime folder.
-class Client {
+// A client without its own address in the settings, with a telegram port
+// of its own so that two can run on one machine.
+class Client : public ::velta::testing::TestClientProcess {
  public:
   Client(const fs::path& shared, const std::string& port,
-         const std::string& name) {
-    fs::create_directories(config_.path() / "PelmotApp");
-    std::ofstream(config_.path() / "PelmotApp" / "velta.ini")
-        << "[svrname]\nsvrname=127.0.0.1\n\n[svrport]\nsvrport=" << port
-        << "\n\n[usename]\nusename=" << name << "\n";
-    ::chmod(runtime_.path().c_str(), 0700);
-    process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{VELTA_TEST_CLIENT_PATH, "--dir",
-                                 shared.string(), "--telegram-port",
-                                 std::to_string(UnusedPort())},
-        shared,
-        ChildProcess::Environment{{"XDG_CONFIG_HOME", config_.path().string()},
-                                  {"XDG_RUNTIME_DIR", runtime_.path().string()},
-                                  {"QT_QPA_PLATFORM", "offscreen"}});
-  }
-
-  Lines Ask(const std::string& command) {
-    if (!process_->WriteLine(command)) return {"no answer (input closed)"};
-    std::optional<Lines> lines = process_->LinesUntil(
-        [](const std::string& line) {
-          return line == "ok" || line.starts_with("error ");
-        },
-        30000);
-    if (!lines) return {"no answer: " + process_->Err()};
-    return *lines;
-  }
-  ::testing::AssertionResult Do(const std::string& command) {
-    const Lines answer = Ask(command);
-    if (answer.back() == "ok") return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << command << ": " << ::testing::PrintToString(answer);
-  }
-  ChildProcess& Process() { return *process_; }
-
- private:
-  TempFolder config_;
-  TempFolder runtime_;
-  std::unique_ptr<ChildProcess> process_;
+         const std::string& name)
+      : TestClientProcess(
+            shared, port, name,
+            {false, {"--telegram-port", std::to_string(UnusedPort())}}) {}
 };
 
 class ReconnectSystemTest : public ::testing::Test {
