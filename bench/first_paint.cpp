@@ -26,6 +26,7 @@
 #include "client/main_window/main_window.h"
 #include "client/settings/memory_settings_store.h"
 #include "desktop/fake_platform_ui.h"
+#include "desktop/font_substitution.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
     return QApplication::exec();
   }
   if (mode != "velta" || argc < 3) return 2;
+  // The faces the client's windows name, as the client program sets them.
+  velta::InstallFontSubstitutions();
   // A listener on loopback stands in for the server, so that the client
   // connects as it does in the office.
   QTcpServer server;

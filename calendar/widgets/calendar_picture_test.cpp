@@ -126,13 +126,14 @@ TEST_F(CalendarPictureTest, MonthGrid) {
                   }),
             0);
 
-  // The header is navy with the weekday names in white.
+  // The header is navy with the weekday names in white: the strokes of a
+  // small hinted glyph are a pixel wide, mostly light rather than pure white.
   const TRect header = month.CellRect(2, 0);
   EXPECT_EQ(image.pixelColor(header.left + 1, header.top + 1),
             QColor(0, 0, 0x80));
   EXPECT_GT(Count(image, header,
-                  [](QColor c) { return c.red() > 200 && c.blue() > 200; }),
-            5);
+                  [](QColor c) { return c.red() > 128 && c.blue() > 128; }),
+            10);
 }
 
 TEST_F(CalendarPictureTest, MonthGridWithRokuyo) {

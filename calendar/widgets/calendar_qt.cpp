@@ -39,8 +39,9 @@ QColor OrColors(const QColor& a, const QColor& b) {
 
 QString DecodeCp932(std::string_view cp932) {
   if (cp932.empty()) return {};
-  // The program is single-threaded; a stateless decoder is reused.
-  static QStringDecoder decoder("windows-31j", QStringDecoder::Flag::Stateless);
+  // A stateless decoder is reused; each thread that paints has its own.
+  thread_local QStringDecoder decoder("windows-31j",
+                                      QStringDecoder::Flag::Stateless);
   if (!decoder.isValid()) {
     return QString::fromLatin1(cp932.data(),
                                static_cast<qsizetype>(cp932.size()));
@@ -56,6 +57,11 @@ QFont ToQFont(const TCalExFont& font, int cell_height) {
   qfont.setItalic(font.italic);
   qfont.setUnderline(font.underline);
   qfont.setStrikeOut(font.strike_out);
+  // Crisp, whole-pixel glyphs, as the views were drawn on the desktop they
+  // come from; each glyph is also rasterised once instead of once per
+  // sub-pixel position, which makes the first picture of a week full of
+  // Japanese text markedly quicker.
+  qfont.setHintingPreference(QFont::PreferFullHinting);
   const int height = cell_height > 0 ? cell_height : font.height;
   if (height < 0) {
     qfont.setPixelSize(std::max(1, -height));

@@ -9,6 +9,8 @@
 #include <QWheelEvent>
 #include <QtDebug>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 #include "calendar/day_texts.h"
 #include "calendar/widgets/calendar_qt.h"
@@ -66,8 +68,41 @@ void CalendarWidget::LoadWeekdayNames() {
 void CalendarWidget::Redraw() {
   // Several changes in a row (a new list, then a new day) render once, when
   // the view is painted or its picture is asked for.
+  ++redraws_;
   stale_ = true;
   update();
+}
+
+void CalendarWidget::PaintAhead(PictureWorker& worker) {
+  const QSize area = size();
+  if (area.isEmpty() || ahead_.valid()) return;
+  Guarded([&] {
+    if (calendar_->ClientWidth() != area.width() ||
+        calendar_->ClientHeight() != area.height()) {
+      calendar_->SetClientSize(area.width(), area.height());
+    }
+    const qreal ratio = devicePixelRatioF();
+    QImage canvas(area * ratio, QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(ratio);
+    ahead_ = worker.Paint(std::move(canvas), calendar_->Render(),
+                          calendar_->Fonts(), palette(),
+                          ToQColor(calendar_->Color(), palette()));
+    ahead_redraws_ = redraws_;
+    ahead_area_ = area;
+    ahead_ratio_ = ratio;
+    stale_ = true;
+  });
+}
+
+QImage CalendarWidget::TakeAhead() {
+  try {
+    return ahead_.get();
+  } catch (const std::exception& error) {
+    ReportError(error);
+  } catch (...) {
+    ReportError(std::runtime_error("不明なエラーが発生しました。"));
+  }
+  return QImage();
 }
 
 const QImage& CalendarWidget::Bitmap() {
@@ -77,6 +112,19 @@ const QImage& CalendarWidget::Bitmap() {
 
 void CalendarWidget::Render() {
   stale_ = false;
+  if (ahead_.valid()) {
+    const bool current = ahead_redraws_ == redraws_;
+    QImage picture = TakeAhead();
+    const bool painted = !picture.isNull();
+    // The picture is the canvas for a change made since, unless the size
+    // changed too.
+    if (painted) bitmap_ = std::move(picture);
+    const bool refitted = FitBitmap();
+    if (painted && current && !refitted) {
+      ++ahead_shown_;
+      return;
+    }
+  }
   if (bitmap_.isNull()) return;
   Guarded([this] {
     const DrawList list = calendar_->Render();
@@ -91,17 +139,34 @@ void CalendarWidget::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, bitmap_);
 }
 
+bool CalendarWidget::FitBitmap() {
+  const QSize area = size();
+  const qreal ratio = devicePixelRatioF();
+  if (area.isEmpty()) {
+    const bool had = !bitmap_.isNull();
+    bitmap_ = QImage();
+    return had;
+  }
+  if (!bitmap_.isNull() &&
+      bitmap_.deviceIndependentSize().toSize() == area &&
+      bitmap_.devicePixelRatio() == ratio) {
+    return false;
+  }
+  bitmap_ = QImage(area * ratio, QImage::Format_RGB32);
+  bitmap_.setDevicePixelRatio(ratio);
+  bitmap_.fill(ToQColor(calendar_->Color(), palette()));
+  return true;
+}
+
 void CalendarWidget::resizeEvent(QResizeEvent*) {
   const QSize area = size();
-  if (area.isEmpty()) {
-    bitmap_ = QImage();
-  } else if (const qreal ratio = devicePixelRatioF();
-             bitmap_.deviceIndependentSize().toSize() != area ||
-             bitmap_.devicePixelRatio() != ratio) {
-    bitmap_ = QImage(area * ratio, QImage::Format_RGB32);
-    bitmap_.setDevicePixelRatio(ratio);
-    bitmap_.fill(ToQColor(calendar_->Color(), palette()));
+  if (ahead_.valid() && ahead_area_ == area &&
+      ahead_ratio_ == devicePixelRatioF() &&
+      calendar_->ClientWidth() == area.width() &&
+      calendar_->ClientHeight() == area.height()) {
+    return;  // the picture being painted ahead has this size
   }
+  FitBitmap();
   if (calendar_->ClientWidth() == area.width() &&
       calendar_->ClientHeight() == area.height()) {
     Redraw();  // same logical size, new image

@@ -7,12 +7,14 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "calendar/calendar_ex.h"
 #include "calendar/daily_calendar.h"
 #include "calendar/monthly_calendar.h"
 #include "calendar/weekly_calendar.h"
+#include "calendar/widgets/picture_worker.h"
 
 namespace velta {
 
@@ -39,6 +41,15 @@ class CalendarWidget : public QWidget {
 
   // Schedules rendering the view into the bitmap, and a repaint.
   void Redraw();
+
+  // Has `worker` paint the view at the widget's present size, for a widget
+  // that is laid out but not shown yet: the window thread goes on building
+  // and showing the window, and the first paint takes the picture. A change
+  // to the view or its size in the meantime is rendered as usual.
+  void PaintAhead(PictureWorker& worker);
+  // How many pictures painted ahead were shown as they were (the others
+  // were overtaken by a change).
+  int AheadPicturesShown() const { return ahead_shown_; }
 
   // Left-button double-click (after the press has been handled).
   std::function<void()> OnDblClick;
@@ -74,6 +85,10 @@ class CalendarWidget : public QWidget {
   bool Guarded(const std::function<void()>& action);
   void ReportError(const std::exception& error);
   void Render();
+  // Makes bitmap_ the size of the widget; returns whether it is new.
+  bool FitBitmap();
+  // The picture painted ahead, or a null image when painting it failed.
+  QImage TakeAhead();
   void LoadWeekdayNames();
   // Shows the tooltip of the day under `at`, or hides the tooltip.
   void ShowDayTooltip(const QPoint& at, const QPoint& global);
@@ -81,6 +96,14 @@ class CalendarWidget : public QWidget {
   std::unique_ptr<TCustomCalendarEx> calendar_;
   QImage bitmap_;
   bool stale_ = false;  // a change is not rendered into bitmap_ yet
+  uint64_t redraws_ = 0;  // counts Redraw(), to tell a picture out of date
+  // The picture being painted ahead, with the redraw count and the size it
+  // was painted for.
+  std::future<QImage> ahead_;
+  uint64_t ahead_redraws_ = 0;
+  QSize ahead_area_;
+  qreal ahead_ratio_ = 0;
+  int ahead_shown_ = 0;
 };
 
 // A widget over one kind of calendar logic, reachable through Logic().

@@ -10,7 +10,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calendar/widgets/draw_list_painter.h"
@@ -156,6 +159,86 @@ TEST(CalendarWidget, ResizeRecreatesTheBitmapAndListChangesRedraw) {
   const QImage before = widget.Bitmap();
   widget.Logic().AppendSpecialDayLine("11,16,x");
   EXPECT_NE(widget.Bitmap(), before);
+}
+
+// A week strip with Japanese entries on the fixed day, laid out at `size`.
+void FillWeek(WeeklyCalendarWidget& week, QSize size) {
+  week.Logic().Fonts().SetFace("IPAPGothic", -12, -13);
+  week.Logic().SetJuliusDay(k19981118);
+  week.Logic().SetSpecialDayList(
+      {"11,18,\x8e\x52\x93\x63\x8f\x6f\x92\xa3",  // 山田出張
+       "11,19,\x8d\xb2\x93\xa1\x94\x4e\x8b\x78",  // 佐藤年休
+       "11,19,Suzuki"});
+  week.resize(size);
+}
+
+// The same view painted on the window thread.
+QImage PaintedHere(QSize size, const std::function<void(TWeeklyCalendar&)>&
+                                   change = nullptr) {
+  WeeklyCalendarWidget week;
+  FillWeek(week, size);
+  if (change) change(week.Logic());
+  week.show();
+  return week.Bitmap().copy();
+}
+
+TEST(CalendarWidget, APicturePaintedAheadIsTheOneShown) {
+  PictureWorker worker;
+  WeeklyCalendarWidget week;
+  FillWeek(week, QSize(420, 210));
+  week.PaintAhead(worker);
+  week.show();
+  EXPECT_EQ(week.Bitmap(), PaintedHere(QSize(420, 210)));
+  EXPECT_EQ(week.AheadPicturesShown(), 1);
+  EXPECT_EQ(week.grab().toImage(),
+            week.Bitmap().convertToFormat(QImage::Format_RGB32));
+}
+
+// A change or a new size after the picture was asked for wins over it.
+TEST(CalendarWidget, AChangeAfterPaintingAheadIsShown) {
+  const auto add = [](TWeeklyCalendar& logic) {
+    logic.AppendSpecialDayLine("11,20,Tanaka");
+  };
+  {
+    PictureWorker worker;
+    WeeklyCalendarWidget week;
+    FillWeek(week, QSize(420, 210));
+    week.PaintAhead(worker);
+    add(week.Logic());
+    week.show();
+    EXPECT_EQ(week.Bitmap(), PaintedHere(QSize(420, 210), add));
+    EXPECT_EQ(week.AheadPicturesShown(), 0);
+  }
+  {
+    PictureWorker worker;
+    WeeklyCalendarWidget week;
+    FillWeek(week, QSize(420, 210));
+    week.PaintAhead(worker);
+    week.resize(360, 180);
+    week.show();
+    EXPECT_EQ(week.Bitmap().size(), QSize(360, 180));
+    EXPECT_EQ(week.Bitmap(), PaintedHere(QSize(360, 180)));
+    EXPECT_EQ(week.AheadPicturesShown(), 0);
+  }
+}
+
+TEST(PictureWorker, RunsWorkInOrderOnOneOtherThreadAndFinishesItBeforeGoing) {
+  std::vector<int> done;
+  std::vector<std::thread::id> threads;
+  {
+    PictureWorker worker;
+    for (int i = 0; i < 5; ++i) {
+      worker.Post([&, i] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        done.push_back(i);
+        threads.push_back(std::this_thread::get_id());
+      });
+    }
+  }
+  EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4}));
+  ASSERT_EQ(threads.size(), 5u);
+  EXPECT_NE(threads[0], std::this_thread::get_id());
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), threads[0]), 5);
 }
 
 TEST(CalendarWidget, ArrowKeysReachTheViewInsideADialog) {

@@ -8,8 +8,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <functional>
-#include <future>
-#include <system_error>
 #include <utility>
 
 #include "client/entry/entry_input_dialog.h"
@@ -71,25 +69,21 @@ class AfterFirstPaint : public QObject {
 // main window not paint (a platform that never exposes it).
 constexpr int kWindowsAtLatestMs = 1000;
 
-// Looks up the calendar views' face and its Japanese fallbacks on another
-// thread while the main window is built: the font database and its fallback
-// lists are shared by all threads (the font engines themselves are not).
-std::future<void> PrepareCalendarFonts() {
-  try {
-    return std::async(std::launch::async, [] {
-      const QFontMetrics metrics(QFont(QStringLiteral("ＭＳ Ｐゴシック")));
-      metrics.horizontalAdvance(QStringLiteral("2026年9月25日 (金) 予定"));
-    });
-  } catch (const std::system_error&) {
-    return {};  // no thread to spare: the fonts are looked up when drawn
-  }
+// Looks up the calendar views' face and its Japanese fallbacks on the
+// picture thread while the main window is built: the font database and its
+// fallback lists are shared by all threads, the font engines and their
+// glyphs stay with the thread that paints the week strip's first picture.
+void PrepareCalendarFonts() {
+  const QFontMetrics metrics(QFont(QStringLiteral("ＭＳ Ｐゴシック")));
+  metrics.horizontalAdvance(QStringLiteral("2026年9月25日 (金) 予定"));
 }
 
 }  // namespace
 
 bool ClientProgram::Start() {
   PlatformUi& ui = *options_.ui;
-  std::future<void> fonts = PrepareCalendarFonts();
+  pictures_ = std::make_unique<PictureWorker>();
+  pictures_->Post(&PrepareCalendarFonts);
   form1_ =
       std::make_unique<TForm1>(options_.folder, *options_.store, ui, loop_);
 
@@ -154,8 +148,7 @@ bool ClientProgram::Start() {
   // What the first picture does not need waits until it is on the screen.
   new AfterFirstPaint(form1->MonthlyCalendar1(), [this] { CreateWindows(); });
   QTimer::singleShot(kWindowsAtLatestMs, form1, [this] { CreateWindows(); });
-  // The first paint draws with those fonts.
-  if (fonts.valid()) fonts.wait();
+  form1_->PaintWeekStripAhead(*pictures_);
   form1_->show();
   // The first activation runs even where nothing activates the window (no
   // window manager, or a focus-stealing guard): it opens the connection.
@@ -170,6 +163,7 @@ bool ClientProgram::Start() {
 void ClientProgram::CreateWindows() {
   if (windows_created_ || !form1_) return;
   windows_created_ = true;
+  pictures_.reset();  // the week strip's picture is taken or under way
   PlatformUi& ui = *options_.ui;
   TForm1* form1 = form1_.get();
   form2_ = new TForm2(form1->Views(), form1->Reloader(), form1->Settings(),

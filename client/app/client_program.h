@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "calendar/widgets/picture_worker.h"
 #include "client/settings/client_settings.h"
 #include "client/settings/settings_store.h"
 #include "desktop/platform_ui.h"
@@ -83,6 +84,9 @@ class ClientProgram {
 
   ClientOptions options_;
   QtEventLoop loop_;
+  // Paints the calendar views of the first picture while the window is
+  // built; gone once the other windows exist.
+  std::unique_ptr<PictureWorker> pictures_;
   std::unique_ptr<TForm1> form1_;
   bool windows_created_ = false;
   ReadingTools* reading_tools_ = nullptr;  // child of the main window

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -62,6 +67,51 @@ TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   form1->MonthView().SetDate(2026, 10, 5);
   EXPECT_EQ(form9->week_strip_month(), 10);
   EXPECT_TRUE(ui.Texts().empty());
+}
+
+// The week strip of the first picture is painted on another thread while the
+// window is shown; the window lays out as it was predicted, so that picture
+// is the one shown, and it is the picture this thread paints.
+TEST(ClientProgramTest, TheFirstWeekStripIsPaintedAheadAndShown) {
+  TempFolder folder;
+  const QDate today = QDate::currentDate();
+  std::string list;
+  for (int d = -3; d <= 3; ++d) {
+    const QDate day = today.addDays(d);
+    list += std::to_string(day.month()) + "," + std::to_string(day.day()) +
+            ",\x8e\x52\x93\x63\x8f\x6f\x92\xa3\r\n";  // 山田出張
+  }
+  WriteBytes(folder / "velta.lst", list);
+  WriteBytes(folder / "user.dat", "");
+  WriteBytes(folder / "addr.dat", "");
+  // A listener stands in for the server, so that the first activation
+  // connects instead of asking for settings.
+  int port = 0;
+  const int listener = ListenLoopback(&port);
+  ASSERT_GE(listener, 0);
+  MemorySettingsStore store;
+  store.WriteText("svrname", "127.0.0.1");
+  store.WriteText("svrport", std::to_string(port));
+  FakePlatformUi ui;
+  ClientOptions options;
+  options.folder = folder.path();
+  options.store = &store;
+  options.ui = &ui;
+  options.single_instance = false;
+  options.tray_icon = false;
+  options.telegram_port = "0";
+  ClientProgram program(options);
+  ASSERT_TRUE(program.Start());
+  WeeklyCalendarWidget* week = program.MainWindow()->WeeklyCalendar1();
+  QDeadlineTimer deadline(5000);
+  while (week->AheadPicturesShown() == 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_EQ(week->AheadPicturesShown(), 1);
+  const QImage shown = week->Bitmap().copy();
+  week->Redraw();
+  EXPECT_EQ(week->Bitmap(), shown);
+  ::close(listener);
 }
 
 TEST(ClientProgramTest, ATelegramPortInUseIsNotedInTheStatusBar) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -74,6 +75,36 @@ TForm1::TForm1(std::filesystem::path folder, SettingsStore& store,
 
   Guard([this] { reloader_.WindowCreated(); });
   SetStatusText(1, logic_.RokuyoText());
+}
+
+namespace {
+
+// Gives every widget under `widget` its laid-out geometry, from the top down,
+// as showing the window does.
+void ActivateLayouts(QWidget* widget) {
+  if (QLayout* layout = widget->layout()) layout->activate();
+  for (QObject* child : widget->children()) {
+    auto* inner = qobject_cast<QWidget*>(child);
+    if (inner != nullptr && !inner->isWindow()) ActivateLayouts(inner);
+  }
+}
+
+}  // namespace
+
+void TForm1::PaintWeekStripAhead(PictureWorker& worker) {
+  // The window's frame counts in the pane sizes; a platform knows it once
+  // the window exists.
+  create();
+  ensurePolished();
+  // What the first resize event does to the panes.
+  ApplyPaneSizes();
+  ActivateLayouts(this);
+  // The week strip carries the most text, so it is the one painted on the
+  // other thread; this thread paints the rest. The views go on top of the
+  // bars, which they never overlap: a paint goes from the bottom up, so the
+  // bars are painted first and the week strip is waited for last.
+  week_->PaintAhead(worker);
+  centralWidget()->raise();
 }
 
 TForm1::~TForm1() {

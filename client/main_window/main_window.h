@@ -104,6 +104,10 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   MonthlyCalendarWidget* MonthlyCalendar1() const { return month_; }
   WeeklyCalendarWidget* WeeklyCalendar1() const { return week_; }
   DailyCalendarWidget* DailyCalendar1() const { return day_; }
+  // Lays the hidden window out and has `worker` paint the week strip at its
+  // laid-out size while the window is shown; the first paint takes the
+  // picture.
+  void PaintWeekStripAhead(PictureWorker& worker);
   MainWindowLogic& Logic() { return logic_; }
   TcpServerConnection& Connection() { return connection_; }
   ScheduleReloader& Reloader() { return reloader_; }
