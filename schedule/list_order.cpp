@@ -1,9 +1,11 @@
 #include "schedule/list_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -237,6 +239,112 @@ void CountingSort(std::vector<uint32_t>& items, size_t buckets, Key key) {
   items = std::move(sorted);
 }
 
+// Whether dated line x goes before dated line y: by month and day, then by
+// the collation of their texts, bytes breaking ties (the order RankTexts
+// gives). Lines neither before the other are written alike.
+bool DatedBefore(const std::vector<std::string_view>& lines,
+                 const std::vector<LineDate>& dates, ListCollator& collator,
+                 uint32_t x, uint32_t y) {
+  const uint16_t dx = dates[x].Number();
+  const uint16_t dy = dates[y].Number();
+  if (dx != dy) return dx < dy;
+  const std::string_view tx = lines[x].substr(dates[x].rest - 1);
+  const std::string_view ty = lines[y].substr(dates[y].rest - 1);
+  return tx != ty && collator.Compare(tx, ty) < 0;
+}
+
+// The first i in [from, to) where line i goes before line i - 1, or "to";
+// gives up, returning "to", once "stop" is set.
+size_t FirstOutOfOrder(const std::vector<std::string_view>& lines,
+                       const std::vector<LineDate>& dates,
+                       ListCollator& collator, size_t from, size_t to,
+                       const std::atomic<bool>& stop) {
+  for (size_t i = std::max<size_t>(from, 1); i < to; ++i) {
+    if ((i & 1023) == 0 && stop.load(std::memory_order_relaxed)) return to;
+    if (DatedBefore(lines, dates, collator, uint32_t(i), uint32_t(i - 1))) {
+      return i;
+    }
+  }
+  return to;
+}
+
+// Lists at least this long are first checked for being sorted but for lines
+// added at the end.
+constexpr size_t kNearlySortedFrom = 4096;
+
+// The order of dated lines that are sorted but for a few lines at the end,
+// as the server's list after a change or a sorted file with lines appended:
+// the sorted part is checked pair by pair (a comparison costs less than a
+// key, and lines of one day mostly share their first characters), the rest
+// is sorted and merged in. Nothing when more than a sixteenth of the lines
+// would have to be merged; a shuffled list is found out at its first pairs.
+std::optional<std::vector<uint32_t>> NearlySortedOrder(
+    const std::vector<std::string_view>& lines,
+    const std::vector<LineDate>& dates, ListCollator& collator) {
+  const size_t n = lines.size();
+  const size_t most_added = n / 16;
+  std::atomic<bool> stop = false;
+  // The first lines on this thread, before another thread is worth having.
+  size_t sorted = FirstOutOfOrder(lines, dates, collator, 0, 256, stop);
+  if (sorted < 256) {
+    if (n - sorted > most_added) return std::nullopt;
+  } else {
+    // Two halves, each checked by a thread with a collator of its own.
+    const size_t middle = 256 + (n - 256) / 2;
+    size_t second = n;
+    std::exception_ptr failure;
+    std::thread helper;
+    try {
+      helper = std::thread([&] {
+        try {
+          ListCollator own(collator.locale());
+          second = FirstOutOfOrder(lines, dates, own, middle, n, stop);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      second = FirstOutOfOrder(lines, dates, collator, middle, n, stop);
+    }
+    sorted = FirstOutOfOrder(lines, dates, collator, 256, middle, stop);
+    // Lines out of order early make the second half's answer moot.
+    if (sorted < middle && n - sorted > most_added) stop = true;
+    if (helper.joinable()) helper.join();
+    if (failure) std::rethrow_exception(failure);
+    if (sorted == middle) sorted = second;
+    if (n - sorted > most_added) return std::nullopt;
+  }
+
+  std::vector<uint32_t> order;
+  order.reserve(n);
+  if (sorted == n) {
+    for (size_t i = 0; i < n; ++i) order.push_back(uint32_t(i));
+    return order;
+  }
+  const std::vector<std::string_view> added(lines.begin() + sorted,
+                                            lines.end());
+  auto next = uint32_t(0);
+  const auto end = uint32_t(sorted);
+  for (const uint32_t a : ListOrder(added, collator)) {
+    const uint32_t line = uint32_t(sorted) + a;
+    // The first kept line that goes after the added one.
+    uint32_t low = next;
+    uint32_t high = end;
+    while (low < high) {
+      const uint32_t mid = low + (high - low) / 2;
+      if (DatedBefore(lines, dates, collator, line, mid)) {
+        high = mid;
+      } else {
+        low = mid + 1;
+      }
+    }
+    for (; next < low; ++next) order.push_back(next);
+    order.push_back(line);
+  }
+  for (; next < end; ++next) order.push_back(next);
+  return order;
+}
+
 }  // namespace
 
 uint16_t LineDate::Number() const {
@@ -335,6 +443,13 @@ std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines,
     for (size_t i = 0; i < lines.size(); ++i) all[i] = uint32_t(i);
     SortByWholeKeys(lines, dates, all, collator);
     return all;
+  }
+
+  if (irregular.empty() && lines.size() >= kNearlySortedFrom) {
+    if (std::optional<std::vector<uint32_t>> order =
+            NearlySortedOrder(lines, dates, collator)) {
+      return *std::move(order);
+    }
   }
 
   // Two stable counting sorts: by text rank, then by month and day.

@@ -141,6 +141,48 @@ TEST_P(ListOrderTest, SortsManyDistinctTextsExactlyAsThePlainSort) {
   }
 }
 
+// Long sorted lists with lines added: at the end (few, and too many to be
+// merged), in the middle, none, and lines equal to kept ones or equal to
+// them but for case; a list of repeated texts, whose halves meet inside a
+// run of equal lines.
+TEST_P(ListOrderTest, SortsNearlySortedListsExactlyAsThePlainSort) {
+  ListCollator collator(GetParam());
+  for (const bool numbered : {true, false}) {
+    LineMaker maker(13);
+    maker.set_numbered(numbered);
+    const LineList sorted = PlainSort(maker.List(20000, 0), collator);
+    auto with_end = [&](size_t added) {
+      LineList lines = sorted;
+      for (size_t i = 0; i < added; ++i) lines.push_back(maker.Dated());
+      return lines;
+    };
+    std::vector<std::pair<const char*, LineList>> cases = {
+        {"none added", sorted},
+        {"one at the end", with_end(1)},
+        {"forty at the end", with_end(40)},
+        {"too many at the end", with_end(1400)},
+    };
+    LineList middle = sorted;
+    middle.insert(middle.begin() + 10000, maker.Dated());
+    cases.emplace_back("one in the middle", middle);
+    LineList repeated = sorted;
+    repeated.push_back(sorted.front());
+    repeated.push_back(sorted[12345]);
+    repeated.push_back(sorted.back());
+    cases.emplace_back("kept lines again", repeated);
+    LineList cased = sorted;
+    Cp932Converter converter;
+    cased.push_back(converter.FromUtf8("1,1,abe"));
+    cased.push_back(converter.FromUtf8("1,1,ABE"));
+    cased.push_back(converter.FromUtf8("12,31,Abe"));
+    cases.emplace_back("equal but for case", cased);
+    for (const auto& [name, lines] : cases) {
+      EXPECT_EQ(SortListLines(lines, collator), PlainSort(lines, collator))
+          << name << (numbered ? ", distinct texts" : ", repeated texts");
+    }
+  }
+}
+
 TEST_P(ListOrderTest, SortsAFileTextExactlyAsTheLines) {
   ListCollator collator(GetParam());
   LineMaker maker(11);
