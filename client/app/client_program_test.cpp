@@ -30,6 +30,20 @@ using testing::ListenLoopback;
 using testing::TempFolder;
 using testing::WriteBytes;
 
+// A program on `folder` as the tests run it: no single-instance guard, no
+// tray icon, telegrams on any free port.
+ClientOptions TestOptions(const TempFolder& folder, MemorySettingsStore& store,
+                          FakePlatformUi& ui) {
+  ClientOptions options;
+  options.folder = folder.path();
+  options.store = &store;
+  options.ui = &ui;
+  options.single_instance = false;
+  options.tray_icon = false;
+  options.telegram_port = "0";
+  return options;
+}
+
 TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   TempFolder folder;
   WriteBytes(folder / "velta.lst", "10,3,x\r\n");
@@ -37,13 +51,7 @@ TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   WriteBytes(folder / "addr.dat", "");
   MemorySettingsStore store;
   FakePlatformUi ui;
-  ClientOptions options;
-  options.folder = folder.path();
-  options.store = &store;
-  options.ui = &ui;
-  options.single_instance = false;
-  options.tray_icon = false;
-  options.telegram_port = "0";  // any free port
+  const ClientOptions options = TestOptions(folder, store, ui);
   ClientProgram program(options);
   ASSERT_TRUE(program.Start());
 
@@ -93,13 +101,7 @@ TEST(ClientProgramTest, TheFirstWeekStripIsPaintedAheadAndShown) {
   store.WriteText("svrname", "127.0.0.1");
   store.WriteText("svrport", std::to_string(port));
   FakePlatformUi ui;
-  ClientOptions options;
-  options.folder = folder.path();
-  options.store = &store;
-  options.ui = &ui;
-  options.single_instance = false;
-  options.tray_icon = false;
-  options.telegram_port = "0";
+  const ClientOptions options = TestOptions(folder, store, ui);
   ClientProgram program(options);
   ASSERT_TRUE(program.Start());
   WeeklyCalendarWidget* week = program.MainWindow()->WeeklyCalendar1();
@@ -123,12 +125,7 @@ TEST(ClientProgramTest, ATelegramPortInUseIsNotedInTheStatusBar) {
   const int taken = ListenLoopback(&port);
   MemorySettingsStore store;
   FakePlatformUi ui;
-  ClientOptions options;
-  options.folder = folder.path();
-  options.store = &store;
-  options.ui = &ui;
-  options.single_instance = false;
-  options.tray_icon = false;
+  ClientOptions options = TestOptions(folder, store, ui);
   options.telegram_port = std::to_string(port);
   ClientProgram program(options);
   ASSERT_TRUE(program.Start());
