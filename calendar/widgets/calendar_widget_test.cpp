@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +233,8 @@ TEST(PictureWorker, RunsWorkInOrderOnOneOtherThreadAndFinishesItBeforeGoing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         done.push_back(i);
         threads.push_back(std::this_thread::get_id());
+        // Work that throws ends neither the thread nor the program.
+        if (i == 2) throw std::runtime_error("failed");
       });
     }
   }

@@ -45,7 +45,12 @@ void PictureWorker::Run() {
       work = std::move(work_.front());
       work_.pop_front();
     }
-    work();
+    try {
+      work();
+    } catch (...) {
+      // Work reports its own failures (Paint through its future); one that
+      // escapes must not end the program from this thread.
+    }
   }
 }
 

@@ -30,6 +30,7 @@ class PictureWorker {
   PictureWorker(const PictureWorker&) = delete;
   PictureWorker& operator=(const PictureWorker&) = delete;
 
+  // An exception that leaves `work` is dropped.
   void Post(std::function<void()> work);
 
   // `canvas` filled with `background`, then `list` painted on it. The
