@@ -64,8 +64,9 @@ mkdir -p "$work/c10k" "$work/c100k"
 "$build/bench/make_list_file" 10000 "$work/c10k/velta.lst"
 cp "$work/shuffled.lst" "$work/c100k/velta.lst"
 for f in c10k c100k; do : >"$work/$f/user.dat"; : >"$work/$f/addr.dat"; done
-read -r ms[empty] ms[label] ms[start_10k] ms[start_100k] < <(
+read -r ms[empty] ms[plain] ms[label] ms[start_10k] ms[start_100k] < <(
   medians_ms : "'$build/bench/first_paint' empty" \
+    "'$build/bench/plain_window'" \
     "'$build/bench/first_paint' label" \
     "'$build/bench/first_paint' velta '$work/c10k'" \
     "'$build/bench/first_paint' velta '$work/c100k'")
@@ -86,6 +87,7 @@ echo "| sort 100k, sorted + 1 line | ${ms[velta_sorted1]} ms | GNU sort ${ms[gnu
 echo "| publish 10k lines to 100 clients | ${ms[publish]} ms | bare fan-out ${ms[fanout]} ms | $(ratio "${ms[publish]}" "${ms[fanout]}") |"
 echo "| cold start to first paint, 10k | ${ms[start_10k]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[start_10k]}" "${ms[empty]}") |"
 echo "| cold start to first paint, 100k | ${ms[start_100k]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[start_100k]}" "${ms[empty]}") |"
+echo "| (the empty window in a program linking only Qt Widgets) | ${ms[plain]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[plain]}" "${ms[empty]}") |"
 echo "| (floor: the empty window with one Japanese label) | ${ms[label]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[label]}" "${ms[empty]}") |"
 echo "| peak memory at first paint, 100k | ${mem_100k} MB | empty QMainWindow ${mem_empty} MB | $(ratio "$mem_100k" "$mem_empty") |"
 echo "| 反映 of one entry, 100k | ${ms[append_100k]} ms | goal 5 ms | $(ratio "${ms[append_100k]}" 5) |"
