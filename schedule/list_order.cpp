@@ -156,6 +156,38 @@ void Deduplicate(const std::vector<std::string_view>& texts, bool split,
   }
 }
 
+// Runs `beside` on a second thread with a collator of its own, and `here` on
+// this thread; rethrows what `beside` threw. Without a thread to be had,
+// both run here, one after the other.
+void RunOnTwoThreads(ListCollator& collator,
+                     const std::function<void(ListCollator&)>& beside,
+                     const std::function<void()>& here) {
+  std::exception_ptr failure;
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      try {
+        ListCollator own(collator.locale());
+        beside(own);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    beside(collator);
+    here();
+    return;
+  }
+  try {
+    here();
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 // One share of the ranking work: the distinct texts of one half with their
 // keys, sorted.
 struct TextShare {
@@ -200,18 +232,12 @@ std::vector<uint32_t> RankTexts(const std::vector<std::string_view>& lines,
   }
   TextShare own;
   TextShare other;
-  std::exception_ptr failure;
-  std::thread helper([&] {
-    try {
-      ListCollator second(collator.locale());
-      MakeShare(line_texts, true, 1, line_text, second, other);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  MakeShare(line_texts, true, 0, line_text, collator, own);
-  helper.join();
-  if (failure) std::rethrow_exception(failure);
+  RunOnTwoThreads(
+      collator,
+      [&](ListCollator& second) {
+        MakeShare(line_texts, true, 1, line_text, second, other);
+      },
+      [&] { MakeShare(line_texts, true, 0, line_text, collator, own); });
   // One numbering of the texts of both halves: the other half's after ours.
   const uint32_t offset = uint32_t(own.texts.size());
   std::vector<std::string_view> texts = std::move(own.texts);
@@ -292,25 +318,16 @@ std::optional<std::vector<uint32_t>> NearlySortedOrder(
     // Two halves, each checked by a thread with a collator of its own.
     const size_t middle = 256 + (n - 256) / 2;
     size_t second = n;
-    std::exception_ptr failure;
-    std::thread helper;
-    try {
-      helper = std::thread([&] {
-        try {
-          ListCollator own(collator.locale());
+    RunOnTwoThreads(
+        collator,
+        [&](ListCollator& own) {
           second = FirstOutOfOrder(lines, dates, own, middle, n, stop);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      second = FirstOutOfOrder(lines, dates, collator, middle, n, stop);
-    }
-    sorted = FirstOutOfOrder(lines, dates, collator, 256, middle, stop);
-    // Lines out of order early make the second half's answer moot.
-    if (sorted < middle && n - sorted > most_added) stop = true;
-    if (helper.joinable()) helper.join();
-    if (failure) std::rethrow_exception(failure);
+        },
+        [&] {
+          sorted = FirstOutOfOrder(lines, dates, collator, 256, middle, stop);
+          // Lines out of order early make the second half's answer moot.
+          if (sorted < middle && n - sorted > most_added) stop = true;
+        });
     if (sorted == middle) sorted = second;
     if (n - sorted > most_added) return std::nullopt;
   }

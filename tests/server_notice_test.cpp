@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "client/app/client_options_for_test.h"
 #include "client/app/client_program.h"
 #include "client/main_window/main_window.h"
 #include "client/common/main_window_texts.h"
@@ -59,14 +60,7 @@ TEST(ServerNoticeTest, NoticeToAllReachesTheClientInTheServerForm) {
                                   server.Listener().SocketHandle())},
                   {"usename", "Abe"}};
   FakePlatformUi ui;
-  ClientOptions options;
-  options.folder = shared.path();
-  options.store = &store;
-  options.ui = &ui;
-  options.single_instance = false;
-  options.tray_icon = false;
-  options.telegram_port = "0";  // any free port
-  ClientProgram client(options);
+  ClientProgram client(testing::ClientOptionsForTest(shared.path(), store, ui));
   ASSERT_TRUE(client.Start());
   TForm1* form = client.MainWindow();
   ASSERT_TRUE(StepUntil([&] {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include "client/app/client_options_for_test.h"
 #include "client/entry/entry_input_dialog.h"
 #include "client/help/about_box.h"
 #include "client/main_window/main_window.h"
@@ -26,23 +27,10 @@
 namespace velta {
 namespace {
 
+using testing::ClientOptionsForTest;
 using testing::ListenLoopback;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-// A program on `folder` as the tests run it: no single-instance guard, no
-// tray icon, telegrams on any free port.
-ClientOptions TestOptions(const TempFolder& folder, MemorySettingsStore& store,
-                          FakePlatformUi& ui) {
-  ClientOptions options;
-  options.folder = folder.path();
-  options.store = &store;
-  options.ui = &ui;
-  options.single_instance = false;
-  options.tray_icon = false;
-  options.telegram_port = "0";
-  return options;
-}
 
 TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   TempFolder folder;
@@ -51,7 +39,7 @@ TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   WriteBytes(folder / "addr.dat", "");
   MemorySettingsStore store;
   FakePlatformUi ui;
-  const ClientOptions options = TestOptions(folder, store, ui);
+  const ClientOptions options = ClientOptionsForTest(folder.path(), store, ui);
   ClientProgram program(options);
   ASSERT_TRUE(program.Start());
 
@@ -101,7 +89,7 @@ TEST(ClientProgramTest, TheFirstWeekStripIsPaintedAheadAndShown) {
   store.WriteText("svrname", "127.0.0.1");
   store.WriteText("svrport", std::to_string(port));
   FakePlatformUi ui;
-  const ClientOptions options = TestOptions(folder, store, ui);
+  const ClientOptions options = ClientOptionsForTest(folder.path(), store, ui);
   ClientProgram program(options);
   ASSERT_TRUE(program.Start());
   WeeklyCalendarWidget* week = program.MainWindow()->WeeklyCalendar1();
@@ -125,7 +113,7 @@ TEST(ClientProgramTest, ATelegramPortInUseIsNotedInTheStatusBar) {
   const int taken = ListenLoopback(&port);
   MemorySettingsStore store;
   FakePlatformUi ui;
-  ClientOptions options = TestOptions(folder, store, ui);
+  ClientOptions options = ClientOptionsForTest(folder.path(), store, ui);
   options.telegram_port = std::to_string(port);
   ClientProgram program(options);
   ASSERT_TRUE(program.Start());

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "client/app/client_options_for_test.h"
 #include "client/app/client_program.h"
 #include "client/entry/entry_input_dialog.h"
 #include "client/common/field_text.h"
@@ -66,14 +67,9 @@ struct Client {
   Client(const std::filesystem::path& folder, const std::string& port) {
     store.values = {
         {"svrname", "127.0.0.1"}, {"svrport", port}, {"usename", "x"}};
-    ClientOptions options;
-    options.folder = folder;
-    options.store = &store;
-    options.ui = &ui;
-    options.single_instance = false;
-    options.tray_icon = false;
-    options.telegram_port = "0";  // any free port; two clients run here
-    program = std::make_unique<ClientProgram>(options);
+    // Telegrams on any free port: two clients run here.
+    program = std::make_unique<ClientProgram>(
+        testing::ClientOptionsForTest(folder, store, ui));
   }
   TForm1& Form() { return *program->MainWindow(); }
   bool LoggedIn() { return Form().StatusText(0).endsWith(kLoggedInSuffix); }

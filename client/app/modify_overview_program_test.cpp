@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/client_options_for_test.h"
 #include "client/app/client_program.h"
 #include "client/main_window/main_window.h"
 #include "client/common/main_window_texts.h"
@@ -58,14 +59,8 @@ class ModifyOverviewProgramTest : public ::testing::Test {
 
   // Starts a client on the shared folder and waits until it has logged in.
   std::unique_ptr<ClientProgram> StartClient() {
-    ClientOptions options;
-    options.folder = folder_.path();
-    options.store = &store_;
-    options.ui = &ui_;
-    options.single_instance = false;
-    options.tray_icon = false;
-    options.telegram_port = "0";  // any free port
-    auto program = std::make_unique<ClientProgram>(options);
+    auto program = std::make_unique<ClientProgram>(
+        testing::ClientOptionsForTest(folder_.path(), store_, ui_));
     EXPECT_TRUE(program->Start());
     TForm1* form1 = program->MainWindow();
     form1->Activated();
