@@ -22,6 +22,7 @@
 #include "client/reading/reading_tools.h"
 #include "client/settings/settings_dialog.h"
 #include "client/telegram/telegram_form.h"
+#include "desktop/program_style.h"
 #include "desktop/tray_show_command.h"
 
 namespace velta {
@@ -82,10 +83,11 @@ void PrepareCalendarFonts() {
 
 bool ClientProgram::Start() {
   PlatformUi& ui = *options_.ui;
+  InstallProgramStyle();
   pictures_ = std::make_unique<PictureWorker>();
   pictures_->Post(&PrepareCalendarFonts);
-  form1_ =
-      std::make_unique<TForm1>(options_.folder, *options_.store, ui, loop_);
+  form1_ = std::make_unique<TForm1>(options_.folder, *options_.store, ui, loop_,
+                                    nullptr, options_.list_ahead);
 
   if (options_.single_instance) {
     single_instance_ = std::make_unique<TSingleInstance>();

@@ -3,10 +3,12 @@
 
 #include <QMenu>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 
 #include "calendar/widgets/picture_worker.h"
+#include "client/common/schedule_reloader.h"
 #include "client/settings/client_settings.h"
 #include "client/settings/settings_store.h"
 #include "desktop/platform_ui.h"
@@ -44,6 +46,9 @@ struct ClientOptions {
   bool tray_icon = true;
   // The port telegrams are received on ("9821"); tests choose a free one.
   std::string telegram_port = "9821";
+  // "velta.lst" read ahead (ReadListAhead) for the main window's first
+  // load; when invalid, the window reads it itself.
+  std::shared_future<SharedDayList> list_ahead;
 };
 
 // The client program: its windows, created once in their order, the

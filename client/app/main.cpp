@@ -6,12 +6,13 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "client/help/about_box.h"
 #include "client/app/client_program.h"
-#include "client/settings/ini_settings_store.h"
-#include "client/maintenance/list_maintenance_commands.h"
-#include "client/main_window/main_window.h"
 #include "client/app/program_icon.h"
+#include "client/help/about_box.h"
+#include "client/main_window/main_window.h"
+#include "client/maintenance/list_maintenance_commands.h"
+#include "client/settings/ini_settings_store.h"
+#include "desktop/font_configuration.h"
 #include "desktop/font_substitution.h"
 #include "desktop/qt_platform_ui.h"
 #include "desktop/qt_translations.h"
@@ -52,6 +53,12 @@ int main(int argc, char* argv[]) {
   if (folder.isEmpty()) return 2;
   // Bare file names resolve against the shared folder.
   QDir::setCurrent(folder);
+  // Fontconfig reads its files meanwhile Qt starts; waited for before the
+  // first window.
+  velta::FontConfigurationLoader font_configuration;
+  // The list is read and indexed meanwhile too.
+  std::shared_future<velta::SharedDayList> list_ahead =
+      velta::ReadListAhead(velta::PathFromQString(folder));
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("velta");
@@ -74,7 +81,9 @@ int main(int argc, char* argv[]) {
   options.folder = velta::PathFromQString(folder);
   options.store = &store;
   options.ui = &ui;
+  options.list_ahead = std::move(list_ahead);
   velta::ClientProgram program(options);
+  font_configuration.Wait();
   if (!program.Start()) return 0;
   program.MainWindow()->OnClosed = [] { QApplication::quit(); };
   return QApplication::exec();

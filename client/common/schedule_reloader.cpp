@@ -22,16 +22,25 @@ std::filesystem::path ScheduleReloader::ProposedListPath() const {
   return folder_ / kProposedListFileName;
 }
 
-void ScheduleReloader::Prefetch() {
+std::shared_future<SharedDayList> ReadListAhead(
+    const std::filesystem::path& folder, FileSystem& file_system) {
   try {
-    prefetched_ = std::async(
-        std::launch::async,
-        [&file_system = file_system_, path = ListPath()]() -> SharedDayList {
-          return IndexedDayList::FromText(file_system.ReadFile(path));
-        });
+    return std::async(
+               std::launch::async,
+               [&file_system,
+                path = folder / kListFileName]() -> SharedDayList {
+                 return IndexedDayList::FromText(file_system.ReadFile(path));
+               })
+        .share();
   } catch (const std::system_error&) {
     // No thread to spare: the load reads the file itself.
+    return {};
   }
+}
+
+void ScheduleReloader::Prefetch(std::shared_future<SharedDayList> ahead) {
+  prefetched_ =
+      ahead.valid() ? std::move(ahead) : ReadListAhead(folder_, file_system_);
 }
 
 SharedDayList ScheduleReloader::LoadList() {
@@ -39,7 +48,8 @@ SharedDayList ScheduleReloader::LoadList() {
   std::string text;
   try {
     if (prefetched_.valid()) {
-      read = prefetched_.get();
+      // Taken once: later loads read the file again.
+      read = std::exchange(prefetched_, {}).get();
     } else {
       text = file_system_.ReadFile(ListPath());
     }

@@ -28,10 +28,10 @@ class ScheduleReloader {
                    FileSystem& file_system = FileSystem::Default());
 
   // Starts reading and indexing "velta.lst" on another thread while the
-  // window builds its widgets; the next load takes that list (read at this
-  // moment) instead of reading the file again. A failure there is the
-  // next load's failure.
-  void Prefetch();
+  // window builds its widgets, or takes `ahead`, the same started earlier
+  // (ReadListAhead); the next load takes that list instead of reading the
+  // file again. A failure there is the next load's failure.
+  void Prefetch(std::shared_future<SharedDayList> ahead = {});
 
   // Main window created: the month view and the week strip load the list;
   // the week strip takes the month view's holiday lines; the month view
@@ -80,8 +80,16 @@ class ScheduleReloader {
   MalformedLineReport report_;
   bool load_failed_ = false;
   SharedDayList loaded_list_;
-  std::future<SharedDayList> prefetched_;
+  std::shared_future<SharedDayList> prefetched_;
 };
+
+// Reads and indexes "velta.lst" of `folder` on a thread of its own, started
+// now; the program starts it before anything else, for the main window's
+// first load (ScheduleReloader::Prefetch). Invalid when no thread is to be
+// had. `file_system` must outlive the read.
+std::shared_future<SharedDayList> ReadListAhead(
+    const std::filesystem::path& folder,
+    FileSystem& file_system = FileSystem::Default());
 
 // Refusal of a change while the list could not be loaded (UTF-8).
 inline constexpr char kListNotLoadedMessage[] =

@@ -131,6 +131,18 @@ TEST_F(ScheduleReloaderTest, APrefetchedListIsTheNextLoad) {
   EXPECT_THROW(reloader_.TrayRestored(), FileError);
   EXPECT_TRUE(reloader_.LoadFailed());
   EXPECT_EQ(Lines(kDay), LineList{"6,1,b"});
+
+  // A list read ahead before the window existed is taken the same way,
+  // once, even when the file changed since.
+  WriteList("7,7,c\r\n");
+  std::shared_future<SharedDayList> ahead = ReadListAhead(folder_.path());
+  ahead.wait();
+  WriteList("8,8,d\r\n");
+  reloader_.Prefetch(ahead);
+  reloader_.WindowCreated();
+  EXPECT_EQ(Lines(kMonth), LineList{"7,7,c"});
+  reloader_.Connected();
+  EXPECT_EQ(Lines(kMonth), LineList{"8,8,d"});
 }
 
 TEST_F(ScheduleReloaderTest, OpenedLinesGoToAllThreeViews) {

@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -35,7 +35,8 @@ constexpr TColor kNeighborColor = 0xAEAEAE;
 }  // namespace
 
 TForm1::TForm1(std::filesystem::path folder, SettingsStore& store,
-               PlatformUi& ui, EventLoop& loop, QWidget* parent)
+               PlatformUi& ui, EventLoop& loop, QWidget* parent,
+               std::shared_future<SharedDayList> list_ahead)
     : QMainWindow(parent),
       folder_(std::move(folder)),
       store_(store),
@@ -49,7 +50,7 @@ TForm1::TForm1(std::filesystem::path folder, SettingsStore& store,
       maintenance_(folder_),
       commands_(maintenance_, ui_, this) {
   // The list is read and indexed while the widgets are built.
-  reloader_.Prefetch();
+  reloader_.Prefetch(std::move(list_ahead));
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));
   BuildViews();

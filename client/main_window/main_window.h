@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,9 +62,11 @@ class TForm1 : public QMainWindow, public MainWindowShell {
  public:
   // `folder` is the working (shared) folder. `store`, `ui` and `loop` must
   // outlive the window. The constructor loads "velta.lst" (a failure is
-  // shown and the views start empty) and moves the views to today.
+  // shown and the views start empty), or takes `list_ahead`, the list read
+  // ahead (ReadListAhead), and moves the views to today.
   TForm1(std::filesystem::path folder, SettingsStore& store, PlatformUi& ui,
-         EventLoop& loop, QWidget* parent = nullptr);
+         EventLoop& loop, QWidget* parent = nullptr,
+         std::shared_future<SharedDayList> list_ahead = {});
   ~TForm1() override;
 
   void SetDialogs(const MainWindowDialogs& dialogs);
