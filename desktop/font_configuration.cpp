@@ -10,9 +10,9 @@ FcConfig* LoadFontConfiguration() {
   FcConfig* config = FcConfigCreate();
   if (config == nullptr) return nullptr;
   // A null name reads FONTCONFIG_FILE or the system's fonts.conf, with
-  // everything it includes; complain=true reports broken files on stderr
-  // as fontconfig's own load does.
-  bool usable = FcConfigParseAndLoad(config, nullptr, FcTrue) != FcFalse;
+  // everything it includes. Without the file nothing is loaded and no cache
+  // folder is known: fontconfig's own load then says so, once.
+  bool usable = FcConfigParseAndLoad(config, nullptr, FcFalse) != FcFalse;
   if (usable) {
     // Without a cache folder fontconfig's own load adds its defaults;
     // leave that rare case to it.

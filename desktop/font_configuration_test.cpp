@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -57,6 +58,20 @@ TEST(FontConfiguration, HasTheFontsAndRulesOfFontconfigsOwnLoad) {
   }
   FcConfigDestroy(ours);
   FcConfigDestroy(own);
+}
+
+TEST(FontConfiguration, WithoutConfigurationFileLeavesTheLoadToFontconfig) {
+  const char* kept = std::getenv("FONTCONFIG_FILE");
+  const std::string before = kept != nullptr ? kept : "";
+  ::setenv("FONTCONFIG_FILE", "/nonexistent/fonts.conf", 1);
+  FcConfig* config = LoadFontConfiguration();
+  if (kept != nullptr) {
+    ::setenv("FONTCONFIG_FILE", before.c_str(), 1);
+  } else {
+    ::unsetenv("FONTCONFIG_FILE");
+  }
+  EXPECT_EQ(config, nullptr);
+  if (config != nullptr) FcConfigDestroy(config);
 }
 
 TEST(FontConfiguration, LoaderMakesItsConfigurationCurrent) {
