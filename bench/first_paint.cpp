@@ -27,7 +27,6 @@
 #include "client/main_window/main_window.h"
 #include "client/settings/memory_settings_store.h"
 #include "desktop/fake_platform_ui.h"
-#include "desktop/font_configuration.h"
 #include "desktop/font_substitution.h"
 
 namespace {
@@ -65,14 +64,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
-  // The client loads the font configuration and reads the list while Qt
-  // starts, as here.
-  std::optional<velta::FontConfigurationLoader> font_configuration;
-  std::shared_future<velta::SharedDayList> list_ahead;
-  if (mode == "velta" && argc >= 3) {
-    font_configuration.emplace();
-    list_ahead = velta::ReadListAhead(argv[2]);
-  }
+  // What the client program starts before Qt, as its main does.
+  std::optional<velta::StartAhead> ahead;
+  if (mode == "velta" && argc >= 3) ahead.emplace(argv[2]);
   QApplication app(argc, argv);
   FirstPaint first_paint;
   if (mode == "empty" || mode == "label") {
@@ -102,11 +96,11 @@ int main(int argc, char** argv) {
   options.store = &store;
   options.ui = &ui;
   options.single_instance = false;
-  options.list_ahead = list_ahead;
+  options.list_ahead = ahead->list;
   options.tray_icon = false;
   options.telegram_port = "0";
   velta::ClientProgram program(options);
-  if (font_configuration) font_configuration->Wait();
+  ahead->WaitForFonts();
   app.installEventFilter(&first_paint);
   if (!program.Start()) return 1;
   return QApplication::exec();

@@ -11,6 +11,7 @@
 #include "client/common/schedule_reloader.h"
 #include "client/settings/client_settings.h"
 #include "client/settings/settings_store.h"
+#include "desktop/font_configuration.h"
 #include "desktop/platform_ui.h"
 #include "desktop/qt_event_loop.h"
 #include "desktop/single_instance.h"
@@ -49,6 +50,19 @@ struct ClientOptions {
   // "velta.lst" read ahead (ReadListAhead) for the main window's first
   // load; when invalid, the window reads it itself.
   std::shared_future<SharedDayList> list_ahead;
+};
+
+// What the program starts before QApplication, each on a thread of its own:
+// the font configuration, which must be waited for (WaitForFonts) before the
+// program starts, and "velta.lst" of `folder`, read and indexed for the
+// options' list_ahead.
+struct StartAhead {
+  explicit StartAhead(const std::filesystem::path& folder)
+      : list(ReadListAhead(folder)) {}
+  void WaitForFonts() { fonts.Wait(); }
+
+  FontConfigurationLoader fonts;
+  std::shared_future<SharedDayList> list;
 };
 
 // The client program: its windows, created once in their order, the

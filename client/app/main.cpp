@@ -12,7 +12,6 @@
 #include "client/main_window/main_window.h"
 #include "client/maintenance/list_maintenance_commands.h"
 #include "client/settings/ini_settings_store.h"
-#include "desktop/font_configuration.h"
 #include "desktop/font_substitution.h"
 #include "desktop/qt_platform_ui.h"
 #include "desktop/qt_translations.h"
@@ -53,12 +52,8 @@ int main(int argc, char* argv[]) {
   if (folder.isEmpty()) return 2;
   // Bare file names resolve against the shared folder.
   QDir::setCurrent(folder);
-  // Fontconfig reads its files meanwhile Qt starts; waited for before the
-  // first window.
-  velta::FontConfigurationLoader font_configuration;
-  // The list is read and indexed meanwhile too.
-  std::shared_future<velta::SharedDayList> list_ahead =
-      velta::ReadListAhead(velta::PathFromQString(folder));
+  // The font configuration and the list load meanwhile Qt starts.
+  velta::StartAhead ahead(velta::PathFromQString(folder));
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("velta");
@@ -81,9 +76,9 @@ int main(int argc, char* argv[]) {
   options.folder = velta::PathFromQString(folder);
   options.store = &store;
   options.ui = &ui;
-  options.list_ahead = std::move(list_ahead);
+  options.list_ahead = ahead.list;
   velta::ClientProgram program(options);
-  font_configuration.Wait();
+  ahead.WaitForFonts();
   if (!program.Start()) return 0;
   program.MainWindow()->OnClosed = [] { QApplication::quit(); };
   return QApplication::exec();
