@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "calendar/day_rules.h"
 #include "calendar/indexed_day_list.h"
@@ -139,6 +140,58 @@ TEST(SharedDayListTest, ATextWithCrAloneLineEndsIsCutIntoAllItsLines) {
   EXPECT_EQ(texts.front(), "0");
   EXPECT_EQ(texts.back(), "9");
   EXPECT_EQ(list->lines()[998], "5,3,8");
+}
+
+// A list text cut the plain way, a byte at a time.
+LineList CutPlainly(std::string_view text) {
+  LineList lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      lines.push_back(std::exchange(line, {}));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += text[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Texts of every length made of line ends, commas, digits, signs and
+// two-byte characters, read from their text and from their lines alike:
+// the same lines, the same bad lines, the same texts on every day.
+TEST(SharedDayListTest, ATextIsReadAsItsLinesWouldBe) {
+  std::mt19937 random(16);
+  const std::string_view pieces[] = {
+      "\r\n", "\r", "\n", ",", ",", "1", "5", "12", "-", "+", "x",
+      "\x8f\x6f", "\x92\xa3", "2026", "99999999999", "3,1,"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(0, 40)(random);
+    for (int i = 0; i < count; ++i) {
+      text += pieces[std::uniform_int_distribution<size_t>(
+          0, std::size(pieces) - 1)(random)];
+    }
+    const auto read = IndexedDayList::FromText(text);
+    const SharedDayList cut = MakeSharedDayList(CutPlainly(text));
+    ASSERT_EQ(read->lines(), cut->lines()) << text;
+    const auto malformed = read->Malformed();
+    const auto expected = cut->Malformed();
+    ASSERT_EQ(malformed.size(), expected.size()) << text;
+    for (size_t i = 0; i < malformed.size(); ++i) {
+      EXPECT_EQ(malformed[i].line_number, expected[i].line_number) << text;
+      EXPECT_EQ(malformed[i].problem, expected[i].problem) << text;
+    }
+    for (uint8_t month = 0; month <= 13; ++month) {
+      for (uint8_t day = 0; day <= 32; ++day) {
+        std::vector<std::string_view> texts, expected_texts;
+        read->AppendTexts(2026, month, day, texts);
+        cut->AppendTexts(2026, month, day, expected_texts);
+        ASSERT_EQ(texts, expected_texts) << text;
+      }
+    }
+  }
 }
 
 TEST(SharedDayListTest, AnExtendedListStandsOnTheListItGrewFrom) {

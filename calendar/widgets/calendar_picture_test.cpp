@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLocale>
+#include <QPainter>
 #include <functional>
 #include <string>
 
 #include "calendar/cp932_for_test.h"
 #include "calendar/widgets/calendar_qt.h"
 #include "calendar/widgets/calendar_widget.h"
+#include "calendar/widgets/font_family.h"
 
 namespace velta {
 namespace {
@@ -241,6 +244,43 @@ TEST(CalendarQt, PositiveHeightsAreCharacterCells) {
   }
   font.height = -12;
   EXPECT_EQ(ToQFont(font).pixelSize(), 12);
+}
+
+// A face that is not installed is named by the installed substitute Qt
+// would draw it with, and draws the same pixels under that name.
+TEST(CalendarQt, FacesAreNamedByTheInstalledFamily) {
+  const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+  if (japanese.isEmpty()) GTEST_SKIP() << "no Japanese font is installed";
+  const QString installed = japanese.first();
+  const QString missing = "velta test face";
+  QFont::insertSubstitutions(missing, {"velta absent family", installed});
+  // Family names are compared without case, as Qt does.
+  const auto same = [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+  };
+  EXPECT_TRUE(same(InstalledFamily(missing), installed));
+  EXPECT_TRUE(same(InstalledFamily(missing), installed));  // the kept answer
+  EXPECT_TRUE(same(InstalledFamily(installed), installed));
+  EXPECT_TRUE(same(InstalledFamily("velta absent family"),
+                   "velta absent family"));
+
+  TCalExFont face;
+  face.name = missing.toStdString();
+  face.height = -20;
+  const auto draw = [](const QFont& font) {
+    QImage image(360, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.drawText(4, 28, QString("2026年12月13日 佐藤出張（大阪）ｶﾅ"));
+    return image;
+  };
+  QFont by_name = ToQFont(face);
+  by_name.setFamily(missing);
+  const QImage expected = draw(by_name);
+  EXPECT_EQ(draw(ToQFont(face)), expected);
+  EXPECT_NE(expected, draw(QFont(installed, 30)));  // the picture tells fonts apart
+  QFont::removeSubstitutions(missing);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calendar/widgets/font_family.h"
+
 namespace velta {
 
 QColor ToQColor(TColor color, const QPalette& palette) {
@@ -52,7 +54,9 @@ QString DecodeCp932(std::string_view cp932) {
 
 QFont ToQFont(const TCalExFont& font, int cell_height) {
   QFont qfont;
-  if (!font.name.empty()) qfont.setFamily(QString::fromStdString(font.name));
+  if (!font.name.empty()) {
+    qfont.setFamily(InstalledFamily(QString::fromStdString(font.name)));
+  }
   qfont.setBold(font.bold);
   qfont.setItalic(font.italic);
   qfont.setUnderline(font.underline);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <utility>
 
+#include "calendar/widgets/font_family.h"
 #include "client/entry/entry_input_dialog.h"
 #include "client/help/about_box.h"
 #include "client/help/help_window.h"
@@ -75,7 +76,8 @@ constexpr int kWindowsAtLatestMs = 1000;
 // fallback lists are shared by all threads, the font engines and their
 // glyphs stay with the thread that paints the week strip's first picture.
 void PrepareCalendarFonts() {
-  const QFontMetrics metrics(QFont(QStringLiteral("ＭＳ Ｐゴシック")));
+  const QFontMetrics metrics(
+      QFont(InstalledFamily(QStringLiteral("ＭＳ Ｐゴシック"))));
   metrics.horizontalAdvance(QStringLiteral("2026年9月25日 (金) 予定"));
 }
 
