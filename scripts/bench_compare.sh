@@ -6,7 +6,8 @@ set -euo pipefail
 build=${1:?build directory}
 runs=${2:-7}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velta-compare-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+xvfb=
+trap '[[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 export LANG=ja_JP.UTF-8
 
 # Median wall times in ms of commands run in turns, $runs rounds, each run
@@ -65,19 +66,40 @@ mkdir -p "$work/c10k" "$work/c100k"
 cp "$work/shuffled.lst" "$work/c100k/velta.lst"
 for f in c10k c100k; do : >"$work/$f/user.dat"; : >"$work/$f/addr.dat"; done
 read -r ms[empty] ms[plain] ms[label] ms[start_10k] ms[start_100k] < <(
-  medians_ms : "'$build/bench/first_paint' empty" \
-    "'$build/bench/plain_window'" \
-    "'$build/bench/first_paint' label" \
-    "'$build/bench/first_paint' velta '$work/c10k'" \
-    "'$build/bench/first_paint' velta '$work/c100k'")
+  medians_ms : "'$build/bench/first_paint' empty 2>/dev/null" \
+    "'$build/bench/plain_window' 2>/dev/null" \
+    "'$build/bench/first_paint' label 2>/dev/null" \
+    "'$build/bench/first_paint' velta '$work/c10k' 2>/dev/null" \
+    "'$build/bench/first_paint' velta '$work/c100k' 2>/dev/null")
 # The client's "反映" (one entry into the views, with the redraw) and the
 # month overview's "次の月へ", at 100,000 lines.
 ms[append_100k]=$(bench_ms shared_list_bench 'BM_AppendEntryToViews/100000$')
 ms[next_month_100k]=$(bench_ms modify_overview_bench \
   'BM_OverviewNextMonth/100000$')
-mem_empty=$("$build/bench/first_paint" empty | awk '/VmHWM/ {print int($2 / 1024)}')
-mem_100k=$("$build/bench/first_paint" velta "$work/c100k" |
+mem_empty=$("$build/bench/first_paint" empty 2>/dev/null |
   awk '/VmHWM/ {print int($2 / 1024)}')
+mem_100k=$("$build/bench/first_paint" velta "$work/c100k" 2>/dev/null |
+  awk '/VmHWM/ {print int($2 / 1024)}')
+
+# The same cold starts on an X display, as members see them: a private
+# Xvfb, when there is one. Connecting to the display and showing the
+# window there cost the empty window and the client alike.
+x_rows=
+if command -v Xvfb >/dev/null 2>&1; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+fi
+if [[ -s $work/display ]]; then
+  read -r ms[x_empty] ms[x_10k] ms[x_100k] < <(
+    export DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb
+    medians_ms : "'$build/bench/first_paint' empty 2>/dev/null" \
+      "'$build/bench/first_paint' velta '$work/c10k' 2>/dev/null" \
+      "'$build/bench/first_paint' velta '$work/c100k' 2>/dev/null")
+  x_rows="| (on an X display, Xvfb) cold start 10k | ${ms[x_10k]} ms | empty QMainWindow ${ms[x_empty]} ms | $(ratio "${ms[x_10k]}" "${ms[x_empty]}") |
+| (on an X display, Xvfb) cold start 100k | ${ms[x_100k]} ms | empty QMainWindow ${ms[x_empty]} ms | $(ratio "${ms[x_100k]}" "${ms[x_empty]}") |"
+fi
 
 echo
 echo "| Measure (median of $runs) | velta | Reference | Ratio |"
@@ -89,6 +111,7 @@ echo "| cold start to first paint, 10k | ${ms[start_10k]} ms | empty QMainWindow
 echo "| cold start to first paint, 100k | ${ms[start_100k]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[start_100k]}" "${ms[empty]}") |"
 echo "| (the empty window in a program linking only Qt Widgets) | ${ms[plain]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[plain]}" "${ms[empty]}") |"
 echo "| (floor: the empty window with one Japanese label) | ${ms[label]} ms | empty QMainWindow ${ms[empty]} ms | $(ratio "${ms[label]}" "${ms[empty]}") |"
+[[ -n $x_rows ]] && echo "$x_rows"
 echo "| peak memory at first paint, 100k | ${mem_100k} MB | empty QMainWindow ${mem_empty} MB | $(ratio "$mem_100k" "$mem_empty") |"
 echo "| 反映 of one entry, 100k | ${ms[append_100k]} ms | goal 5 ms | $(ratio "${ms[append_100k]}" 5) |"
 echo "| month overview 次の月へ, 100k | ${ms[next_month_100k]} ms | goal 5 ms | $(ratio "${ms[next_month_100k]}" 5) |"
