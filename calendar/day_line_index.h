@@ -37,11 +37,11 @@ class DayLineIndex {
 
   bool AnyMatch(int32_t year, uint8_t month, uint8_t day) const;
 
-  size_t size() const { return parsed_.size(); }
+  size_t size() const { return text_offsets_.size(); }
 
   // Byte offset of the text of the line at `position`.
   uint32_t TextOffset(uint32_t position) const {
-    return parsed_[position].text_offset;
+    return text_offsets_[position];
   }
 
   // Lines that can never match, empty lines left out.
@@ -50,7 +50,18 @@ class DayLineIndex {
       const std::vector<std::string_view>& lines) const;
 
  private:
-  using Entry = std::pair<uint32_t, uint32_t>;  // (key, position)
+  // A line filed under `key`. Within a key, entries are in list order.
+  struct Entry {
+    uint32_t key;
+    uint32_t position;
+  };
+  // A line whose match takes more than its month and day (a year condition
+  // or an nth weekday) keeps its parse; there are few of them in a list.
+  struct ConditionalEntry {
+    uint32_t key;
+    uint32_t position;
+    ParsedDayLine line;
+  };
 
   static uint32_t FixedKey(uint8_t month, uint8_t day) {
     return uint32_t{month} << 8 | day;
@@ -60,24 +71,37 @@ class DayLineIndex {
   template <typename Lines>
   std::vector<MalformedDayLine> MalformedOf(const Lines& lines) const;
   // Sorts by key, keeping the order of equal keys.
-  static void SortByKey(std::vector<Entry>& entries);
-  static std::pair<std::vector<Entry>::const_iterator,
-                   std::vector<Entry>::const_iterator>
-  Range(const std::vector<Entry>& entries, uint32_t key);
+  template <typename E>
+  static void SortByKey(std::vector<E>& entries);
+  // The entries of `key`.
+  template <typename E>
+  static std::pair<typename std::vector<E>::const_iterator,
+                   typename std::vector<E>::const_iterator>
+  Range(const std::vector<E>& entries, uint32_t key);
+  // Moves the last entry to the end of its key's entries.
+  template <typename E>
+  static void PlaceLast(std::vector<E>& entries);
 
-  // Calls `visit(position)` for each matching nth-weekday line of `month`
-  // in list order until it returns true; returns whether one did.
+  // Call `visit(position)` for each matching line with a year (or each
+  // matching nth-weekday line) in list order until it returns true; return
+  // whether one did.
+  template <typename Visit>
+  bool VisitDatedMatches(int32_t year, uint8_t month, uint8_t day,
+                         Visit&& visit) const;
   template <typename Visit>
   bool VisitWeekdayMatches(int32_t year, uint8_t month, uint8_t day,
                            Visit&& visit) const;
 
-  // Parses one more line and adds its entry at the end of fixed_ or
-  // weekday_ (returned; nothing for a line that matches no date).
-  std::vector<Entry>* Add(std::string_view text);
+  // Parses one more line and files it; `in_order` keeps the entries sorted
+  // (a line appended after the index was built).
+  void Add(std::string_view text, bool in_order);
 
-  std::vector<ParsedDayLine> parsed_;
-  std::vector<Entry> fixed_;    // key FixedKey(month, day), sorted
-  std::vector<Entry> weekday_;  // key month, sorted
+  std::vector<uint32_t> text_offsets_;  // of every line
+  // Lines that can never match, empty ones left out: (position, problem).
+  std::vector<std::pair<uint32_t, DayLineProblem>> malformed_;
+  std::vector<Entry> fixed_;  // plain month and day: key FixedKey
+  std::vector<ConditionalEntry> dated_;    // with a year: key FixedKey
+  std::vector<ConditionalEntry> weekday_;  // nth weekday: key month
 };
 
 }  // namespace velta
