@@ -71,10 +71,10 @@ class AfterFirstPaint : public QObject {
 // main window not paint (a platform that never exposes it).
 constexpr int kWindowsAtLatestMs = 1000;
 
-// Looks up the calendar views' face and its Japanese fallbacks on the
-// picture thread while the main window is built: the font database and its
-// fallback lists are shared by all threads, the font engines and their
-// glyphs stay with the thread that paints the week strip's first picture.
+// Looks up the calendar views' face, by the family it is drawn with, on the
+// picture thread while the main window is built: the font database is
+// shared by all threads, the font engines and their glyphs stay with the
+// thread that paints the week strip's first picture.
 void PrepareCalendarFonts() {
   const QFontMetrics metrics(
       QFont(InstalledFamily(QStringLiteral("ＭＳ Ｐゴシック"))));
