@@ -156,8 +156,131 @@ std::string EncodeChangeNotice(const ListChange& change) {
   return notice;
 }
 
-NoticeAssembler::Result NoticeAssembler::Next(ListChange& change) {
+namespace {
+
+// The longest header of a signed notice worth waiting for: "A:", eight
+// digits, a number, a MAC and room for a MAC too long to be one.
+constexpr std::size_t kMaxSignedHeader = 2 + kMaxLengthDigits + 1 + 20 + 1 + 128;
+// Room for the member's name and the road beside the largest change.
+constexpr std::size_t kMaxSignedPayload = kMaxChangeBodyBytes + 1024;
+
+bool ParseCount(std::string_view digits, std::size_t max_digits,
+                std::uint64_t& value) {
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return !digits.empty() && digits.size() <= max_digits &&
+         error == std::errc() && end == digits.data() + digits.size();
+}
+
+}  // namespace
+
+std::string EncodeSignedPayload(const SignedChange& change) {
+  std::string payload;
+  if (!change.member.empty()) {
+    payload += 'N';
+    payload += change.member;
+    payload += kLineEnd;
+  }
+  if (!change.road.empty()) {
+    payload += 'W';
+    payload += change.road;
+    payload += kLineEnd;
+  }
+  payload += EncodeChangeBody(change.change);
+  return payload;
+}
+
+std::optional<SignedChange> DecodeSignedPayload(std::string_view payload) {
+  SignedChange decoded;
+  for (char tag : {'N', 'W'}) {
+    if (payload.empty() || payload[0] != tag) continue;
+    const std::size_t end = payload.find(kLineEnd);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view value = payload.substr(1, end - 1);
+    if (value.find_first_of("\r\n") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    (tag == 'N' ? decoded.member : decoded.road) = std::string(value);
+    payload.remove_prefix(end + kLineEnd.size());
+  }
+  std::optional<ListChange> change = DecodeChangeBody(payload);
+  if (!change) return std::nullopt;
+  decoded.change = std::move(*change);
+  return decoded;
+}
+
+std::string EncodeSignedNotice(std::uint64_t number, std::string_view mac,
+                               std::string_view payload) {
+  std::string notice(1, kSignedNotice);
+  notice += ':';
+  notice += std::to_string(payload.size());
+  notice += ' ';
+  notice += std::to_string(number);
+  notice += ' ';
+  notice += mac;
+  notice += kLineEnd;
+  notice += payload;
+  return notice;
+}
+
+NoticeAssembler::Result NoticeAssembler::Next(ListChange& change,
+                                              SignedNotice* signed_notice) {
   if (buffer_.empty()) return Result::kNeedMore;
+  if (buffer_[0] == kClientHello[0]) {
+    const std::size_t have = std::min(buffer_.size(), kClientHello.size());
+    if (buffer_.compare(0, have, kClientHello, 0, have) != 0) {
+      buffer_.clear();
+      return Result::kGarbage;
+    }
+    if (have < kClientHello.size()) return Result::kNeedMore;
+    buffer_.erase(0, kClientHello.size());
+    return Result::kHello;
+  }
+  if (buffer_[0] == kSignedNotice) {
+    if (buffer_.size() >= 2 && buffer_[1] != ':') {
+      buffer_.clear();
+      return Result::kGarbage;
+    }
+    const std::size_t header_end = buffer_.find(kLineEnd);
+    if (header_end == std::string::npos) {
+      if (buffer_.size() > kMaxSignedHeader) {
+        buffer_.clear();
+        return Result::kGarbage;
+      }
+      return Result::kNeedMore;
+    }
+    // LENGTH SP NUMBER SP MAC
+    const std::string_view header(buffer_.data() + 2, header_end - 2);
+    const std::size_t first = header.find(' ');
+    const std::size_t second = first == std::string_view::npos
+                                   ? first
+                                   : header.find(' ', first + 1);
+    std::uint64_t length = 0;
+    std::uint64_t number = 0;
+    if (header_end > kMaxSignedHeader || second == std::string_view::npos ||
+        !ParseCount(header.substr(0, first), kMaxLengthDigits, length) ||
+        !ParseCount(header.substr(first + 1, second - first - 1), 20,
+                    number) ||
+        header.find(' ', second + 1) != std::string_view::npos) {
+      buffer_.clear();
+      return Result::kGarbage;
+    }
+    if (length > kMaxSignedPayload) {
+      buffer_.clear();
+      return Result::kTooLong;
+    }
+    const std::size_t body_start = header_end + kLineEnd.size();
+    if (buffer_.size() - body_start < length) return Result::kNeedMore;
+    if (signed_notice == nullptr) {
+      buffer_.clear();
+      return Result::kGarbage;
+    }
+    signed_notice->number = number;
+    signed_notice->mac = std::string(header.substr(second + 1));
+    signed_notice->payload = buffer_.substr(body_start, length);
+    buffer_.erase(0, body_start + length);
+    return Result::kSigned;
+  }
   if (buffer_[0] != kBareNotice) {
     buffer_.clear();
     return Result::kGarbage;

@@ -2,6 +2,7 @@
 #define VELTA_SCHEDULE_LIST_CHANGE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,36 @@ std::optional<ListChange> DecodeChangeBody(std::string_view body);
 // The whole notice: "a:" LENGTH CR LF BODY.
 std::string EncodeChangeNotice(const ListChange& change);
 
+// A notice that carries its change and proves that its sender holds the
+// folder's key: "A:" LENGTH SP NUMBER SP MAC CR LF PAYLOAD, where PAYLOAD
+// is LENGTH bytes: optional lines naming the member ("N" name) and the road
+// the change took ("W" road), then the steps as in a change body. NUMBER
+// counts the notices of one connection from 1; MAC is the hexadecimal
+// HMAC of the connection's nonce, NUMBER and PAYLOAD (trust/notice_mac.h).
+// The hello "V1" CR LF asks the server for frames instead of list texts.
+inline constexpr char kSignedNotice = 'A';
+inline constexpr std::string_view kClientHello = "V1\r\n";
+
+struct SignedNotice {
+  std::uint64_t number = 0;
+  std::string mac;
+  std::string payload;
+};
+
+// The payload of a signed notice, decoded.
+struct SignedChange {
+  ListChange change;
+  std::string member;  // CP932, as the client's settings name the member
+  std::string road;    // ASCII: "entry", "modify", "month", "open" …
+};
+
+std::string EncodeSignedPayload(const SignedChange& change);
+// Nothing when the payload is malformed.
+std::optional<SignedChange> DecodeSignedPayload(std::string_view payload);
+// The whole notice around a payload and its MAC.
+std::string EncodeSignedNotice(std::uint64_t number, std::string_view mac,
+                               std::string_view payload);
+
 // Puts the notices of one connection together from the pieces its receives
 // return. Not thread-safe; one per connection.
 class NoticeAssembler {
@@ -78,11 +109,15 @@ class NoticeAssembler {
     kChange,    // one change, given to the caller
     kGarbage,   // bytes that are no notice, dropped
     kTooLong,   // a notice over kMaxChangeBodyBytes; the connection is bad
+    kSigned,    // a notice that proves its sender holds the folder's key,
+                // given to the caller undecoded, to be verified first
+    kHello,     // the client reads frames (see server_frames.h)
   };
 
   void Append(std::string_view bytes) { buffer_.append(bytes); }
-  // Takes the next complete notice from the bytes appended so far.
-  Result Next(ListChange& change);
+  // Takes the next complete notice from the bytes appended so far; a
+  // signed notice goes to `signed_notice`.
+  Result Next(ListChange& change, SignedNotice* signed_notice = nullptr);
   // A lone "a" that could still be the start of a notice with a change;
   // the caller waits a moment for more bytes, then calls TakeLoneNotice.
   bool HoldsLoneNotice() const {

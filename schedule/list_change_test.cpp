@@ -85,6 +85,56 @@ TEST(NoticeAssemblerTest, TellsBareNoticesAndGarbageApart) {
   EXPECT_EQ(big.Next(change), Result::kTooLong);
 }
 
+TEST(NoticeAssemblerTest, TakesSignedNoticesAndTheHelloInAnyPieces) {
+  SignedChange sent{ListChange::Add("9,24,佐藤年休"), "佐藤", "entry"};
+  const std::string payload = EncodeSignedPayload(sent);
+  const std::string mac(64, 'f');
+  const std::string bytes = std::string(kClientHello) +
+                            EncodeSignedNotice(12, mac, payload) + "a";
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, bytes.size()}) {
+    NoticeAssembler assembler;
+    std::vector<Result> results;
+    SignedNotice notice;
+    ListChange change;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      assembler.Append(std::string_view(bytes).substr(at, piece));
+      for (Result r; (r = assembler.Next(change, &notice)) != Result::kNeedMore;)
+        results.push_back(r);
+    }
+    EXPECT_EQ(results, (std::vector<Result>{Result::kHello, Result::kSigned}))
+        << piece;
+    EXPECT_EQ(notice.number, 12u);
+    EXPECT_EQ(notice.mac, mac);
+    EXPECT_EQ(notice.payload, payload);
+    EXPECT_TRUE(assembler.HoldsLoneNotice());
+  }
+  const std::optional<SignedChange> decoded = DecodeSignedPayload(payload);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->change, sent.change);
+  EXPECT_EQ(decoded->member, "佐藤");
+  EXPECT_EQ(decoded->road, "entry");
+  // Without name and road, a payload is a change body.
+  EXPECT_EQ(DecodeSignedPayload("D8\r\n")->change, ListChange::DeleteMonth(8));
+
+  for (const char* bad : {"Nx\r\n?\r\n", "Wroad", "+1,1,x", "N\r\nW\rx\r\n"}) {
+    EXPECT_FALSE(DecodeSignedPayload(bad)) << bad;
+  }
+  for (const char* garbage : {"V2\r\n", "Vx", "A;", "A:1 x 00\r\nx",
+                              "A:1 1\r\nx", "A:1 1 a b\r\nx",
+                              "A:123456789 1 a\r\n"}) {
+    NoticeAssembler fresh;
+    fresh.Append(garbage);
+    ListChange change;
+    SignedNotice notice;
+    EXPECT_EQ(fresh.Next(change, &notice), Result::kGarbage) << garbage;
+  }
+  NoticeAssembler big;
+  big.Append("A:99999999 1 00\r\n");
+  ListChange change;
+  SignedNotice notice;
+  EXPECT_EQ(big.Next(change, &notice), Result::kTooLong);
+}
+
 TEST(ApplyListChangeTest, AppliesToTheListAsItIsNow) {
   ListCollator collator("");
   LineList list = {"5,3,a", "06,05,b", "1,5,c", "10,1,d"};
