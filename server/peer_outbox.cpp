@@ -18,21 +18,43 @@ PeerOutbox::PeerOutbox(EventLoop& loop, int socket,
 PeerOutbox::~PeerOutbox() { StopWatching(); }
 
 std::size_t PeerOutbox::PendingBytes() const {
-  return text_ ? text_->size() - offset_ : 0;
+  return (text_ ? text_->size() - offset_ : 0) +
+         (appended_.size() - appended_offset_);
 }
 
 int PeerOutbox::Send(std::shared_ptr<const std::string> text) {
   text_ = std::move(text);
   offset_ = 0;
+  appended_.clear();
+  appended_offset_ = 0;
+  return Flush();
+}
+
+int PeerOutbox::Append(std::string_view bytes) {
+  if (PendingBytes() + bytes.size() > kMaxAppended) {
+    Clear();
+    return kWsaENoBufs;
+  }
+  appended_.append(bytes);
+  return Flush();
+}
+
+void PeerOutbox::Clear() {
+  text_.reset();
+  offset_ = 0;
+  appended_.clear();
+  appended_offset_ = 0;
+  StopWatching();
+}
+
+int PeerOutbox::Flush() {
   const int err = SendSome();
   if (err != 0) {
-    text_.reset();
-    StopWatching();
+    Clear();
     return err;
   }
   if (PendingBytes() == 0) {
-    text_.reset();
-    StopWatching();
+    Clear();
   } else {
     StartWatching();
   }
@@ -40,25 +62,37 @@ int PeerOutbox::Send(std::shared_ptr<const std::string> text) {
 }
 
 int PeerOutbox::SendSome() {
-  while (PendingBytes() > 0) {
-    const ssize_t n = ::send(socket_, text_->data() + offset_, PendingBytes(),
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+  for (;;) {
+    const char* data;
+    std::size_t size;
+    if (text_ && offset_ < text_->size()) {
+      data = text_->data() + offset_;
+      size = text_->size() - offset_;
+    } else if (appended_offset_ < appended_.size()) {
+      data = appended_.data() + appended_offset_;
+      size = appended_.size() - appended_offset_;
+    } else {
+      return 0;
+    }
+    const ssize_t n = ::send(socket_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) {
-      offset_ += static_cast<std::size_t>(n);
+      if (text_ && offset_ < text_->size()) {
+        offset_ += static_cast<std::size_t>(n);
+      } else {
+        appended_offset_ += static_cast<std::size_t>(n);
+      }
       continue;
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     return WinsockErrorFromErrno(errno);
   }
-  return 0;
 }
 
 void PeerOutbox::Writable() {
   const int err = SendSome();
   if (err == 0 && PendingBytes() > 0) return;
-  text_.reset();
-  StopWatching();
+  Clear();
   if (err != 0 && on_error_) {
     std::function<void(int)> handler = on_error_;  // may destroy this
     handler(err);
@@ -72,6 +106,8 @@ void PeerOutbox::StartWatching() {
     // Out of descriptors: the rest of this text is dropped. What went out
     // already makes the client reload; the next text is sent whole.
     text_.reset();
+    appended_.clear();
+    appended_offset_ = 0;
     return;
   }
   loop_.Watch(watch_fd_, kWatchWrite, [this] { Writable(); });

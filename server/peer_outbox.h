@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/event_loop.h"
 
@@ -34,6 +35,11 @@ class PeerOutbox {
   // Queues `text` in place of any unsent rest. Returns 0, or the Windows
   // Sockets code when the socket refused at once (nothing stays queued then).
   int Send(std::shared_ptr<const std::string> text);
+  // Queues `bytes` after everything still unsent, which is never dropped
+  // for it (a frame must arrive whole). Returns as Send does; more than
+  // kMaxAppended bytes waiting count as a peer that reads nothing.
+  int Append(std::string_view bytes);
+  static constexpr std::size_t kMaxAppended = 64 * 1024;
 
   std::size_t PendingBytes() const;
   int Socket() const { return socket_; }
@@ -41,6 +47,9 @@ class PeerOutbox {
  private:
   // Sends until done or the socket is full; 0 or the error.
   int SendSome();
+  // SendSome, then watches for the rest or forgets everything.
+  int Flush();
+  void Clear();
   void Writable();
   void StartWatching();
   void StopWatching();
@@ -50,6 +59,8 @@ class PeerOutbox {
   std::function<void(int)> on_error_;
   std::shared_ptr<const std::string> text_;
   std::size_t offset_ = 0;
+  std::string appended_;  // after text_
+  std::size_t appended_offset_ = 0;
   int watch_fd_ = -1;  // duplicate of socket_ while waiting, else -1
 };
 

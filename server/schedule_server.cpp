@@ -1,6 +1,7 @@
 #include "server/schedule_server.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
@@ -9,7 +10,10 @@
 #include "schedule/file_error.h"
 #include "schedule/file_names.h"
 #include "schedule/list_sort.h"
+#include "schedule/proposal_merge.h"
+#include "schedule/server_frames.h"
 #include "server/server_texts.h"
+#include "trust/notice_mac.h"
 
 namespace velta {
 
@@ -76,6 +80,7 @@ void ScheduleServer::StartListening() {
     // A proposal left from before this start is never published by a bare
     // notice that did not write it.
     list_.SkipCurrentProposal();
+    RefreshKey();
   }
   caption_ = ServerCaption(caption_prefix_);
   port_text_ = port_argument_.empty() ? kDefaultServerPort : port_argument_;
@@ -161,6 +166,7 @@ void ScheduleServer::Accepted(int socket) {
         Drop(socket, SendFailureText(
                          error, it != peers_.end() && it->second.sent_data));
       });
+  peer.nonce = NewConnectionNonce();
   const std::string address = peer.address;
   // The rows and the status are brought up to date before anything can
   // open a message box, whose nested event loop could deliver this
@@ -174,6 +180,103 @@ void ScheduleServer::Accepted(int socket) {
   } catch (const FileError& e) {
     ReportFileError(e.what());
   }
+  auto it = peers_.find(socket);
+  if (it == peers_.end()) return;
+  it->second.seen.push_back(list_.Shared());
+  // The greeting makes every client load the list once it is accepted, so
+  // none keeps a list older than a publish made while it waited to be
+  // accepted; a client of this version also learns the nonce.
+  SendFrame(socket, EncodeFrame(kGreetingFrame,
+                                {kProtocolVersion, it->second.nonce}));
+}
+
+void ScheduleServer::SendFrame(int socket, const std::string& frame) {
+  auto it = peers_.find(socket);
+  if (it == peers_.end()) return;
+  const int error = it->second.outbox->Append(frame);
+  if (error != 0) Drop(socket, SendFailureText(error, it->second.sent_data));
+}
+
+ScheduleServer::Sender ScheduleServer::SenderOf(int socket) const {
+  Sender sender{socket, {}, {}};
+  if (auto it = peers_.find(socket); it != peers_.end()) {
+    sender.address = it->second.address;
+    sender.seen = it->second.seen;
+  }
+  return sender;
+}
+
+void ScheduleServer::RefreshKey() {
+  struct stat info;
+  std::optional<std::pair<std::int64_t, std::uint64_t>> now;
+  if (::stat(KeyPath(folder_).c_str(), &info) == 0) {
+    now.emplace(std::int64_t{info.st_mtim.tv_sec} * 1000000000 +
+                    info.st_mtim.tv_nsec,
+                static_cast<std::uint64_t>(info.st_ino));
+  }
+  if (now && now == key_signature_) return;
+  try {
+    key_ = ReadOrCreateFolderKey(folder_);
+  } catch (const FileError& e) {
+    key_ = KeyReading{std::nullopt, e.what()};
+  }
+  if (::stat(KeyPath(folder_).c_str(), &info) == 0) {
+    key_signature_.emplace(std::int64_t{info.st_mtim.tv_sec} * 1000000000 +
+                               info.st_mtim.tv_nsec,
+                           static_cast<std::uint64_t>(info.st_ino));
+  } else {
+    key_signature_.reset();
+  }
+  if (!key_.key) {
+    ReportFileError(key_.problem + "。変更の通知を受け付けられません"
+                                   "（veltactl rotate-key で鍵を作り直せます）");
+  }
+}
+
+void ScheduleServer::Refuse(int socket, std::uint64_t number,
+                            std::string_view why, const std::string& text) {
+  const Sender sender = SenderOf(socket);
+  const std::string message = sender.address + ": " + text;
+  if (OnRefused) {
+    OnRefused(message);
+  } else if (OnWarning) {
+    OnWarning(message);
+  }
+  SendFrame(socket, EncodeFrame(kRefusedFrame, {std::to_string(number), why}));
+}
+
+std::optional<ScheduleServer::Update> ScheduleServer::Verified(
+    int socket, const SignedNotice& notice) {
+  auto it = peers_.find(socket);
+  if (it == peers_.end()) return std::nullopt;
+  RefreshKey();
+  if (!key_.key) {
+    Refuse(socket, notice.number, kRefusedNoKey,
+           "サーバーの鍵が使えないため変更通知を受け付けませんでした（" +
+               key_.problem + "）");
+    return std::nullopt;
+  }
+  if (notice.number <= it->second.last_number) {
+    Refuse(socket, notice.number, kRefusedReplay,
+           "すでに受け付けた番号の変更通知を受け付けませんでした（再送された"
+           "通知です）");
+    return std::nullopt;
+  }
+  if (!VerifyNoticeMac(*key_.key, it->second.nonce, notice.number,
+                       notice.payload, notice.mac)) {
+    Refuse(socket, notice.number, kRefusedMac,
+           "鍵の合わない変更通知を受け付けませんでした");
+    return std::nullopt;
+  }
+  std::optional<SignedChange> decoded = DecodeSignedPayload(notice.payload);
+  if (!decoded) {
+    Refuse(socket, notice.number, kRefusedFormat,
+           "形式の正しくない変更通知を受け付けませんでした");
+    return std::nullopt;
+  }
+  it->second.last_number = notice.number;
+  return Update{false, std::move(decoded->change), notice.number,
+                std::move(decoded->member), std::move(decoded->road)};
 }
 
 void ScheduleServer::DataArrived(int socket) {
@@ -206,11 +309,12 @@ void ScheduleServer::DataArrived(int socket) {
 void ScheduleServer::TakeNotices(int socket) {
   auto it = peers_.find(socket);
   if (it == peers_.end()) return;
-  Peer& peer = it->second;
   std::vector<Update> updates;
+  std::string drop_reason;
   for (bool more = true; more;) {
     Update update;
-    switch (peer.notices.Next(update.change)) {
+    SignedNotice notice;
+    switch (it->second.notices.Next(update.change, &notice)) {
       case NoticeAssembler::Result::kNeedMore:
         more = false;
         break;
@@ -218,20 +322,56 @@ void ScheduleServer::TakeNotices(int socket) {
         update.bare = true;
         updates.push_back(std::move(update));
         break;
+      case NoticeAssembler::Result::kHello:
+        if (!it->second.framed) {
+          it->second.framed = true;
+          it->second.seen.clear();
+          SendFrame(socket, EncodeFrame(kHelloTakenFrame));
+        }
+        break;
+      case NoticeAssembler::Result::kSigned:
+        if (std::optional<Update> verified = Verified(socket, notice)) {
+          updates.push_back(std::move(*verified));
+        }
+        break;
       case NoticeAssembler::Result::kChange:
-        updates.push_back(std::move(update));
+        // A change without proof of the key: whoever reaches the port
+        // could send it.
+        Refuse(socket, 0, kRefusedMac,
+               "鍵による証明のない変更通知を受け付けませんでした");
+        TellSender(SenderOf(socket),
+                   "予定表の変更を受け付けませんでした。変更は反映されていま"
+                   "せん（鍵による証明がありません。新しい版の velta をお使い"
+                   "ください）");
         break;
       case NoticeAssembler::Result::kGarbage:
         // Not one of our clients (a web browser, a port scan): nothing of
         // it is published, and the connection goes.
-        Drop(socket, "更新通知ではないデータを受け取ったため切断しました");
-        return;
+        drop_reason = "更新通知ではないデータを受け取ったため切断しました";
+        more = false;
+        break;
       case NoticeAssembler::Result::kTooLong:
-        Drop(socket,
-             "更新通知として多すぎるデータを受け取ったため切断しました");
-        return;
+        drop_reason = "更新通知として多すぎるデータを受け取ったため切断しました";
+        more = false;
+        break;
+    }
+    it = peers_.find(socket);  // a failed frame may have dropped the peer
+    if (it == peers_.end()) {
+      more = false;
     }
   }
+  if (!drop_reason.empty()) {
+    // The notices complete before the stray bytes still count.
+    const Sender sender = SenderOf(socket);
+    Drop(socket, drop_reason);
+    if (!updates.empty()) ApplyUpdates(sender, updates);
+    return;
+  }
+  if (it == peers_.end()) {
+    if (!updates.empty()) ApplyUpdates(Sender{socket, {}, {}}, updates);
+    return;
+  }
+  Peer& peer = it->second;
   if (peer.notices.HoldsLoneNotice() && peer.lone_timer == 0) {
     // An older client's "a", or the first byte of a notice with a change
     // whose rest is on its way.
@@ -241,22 +381,25 @@ void ScheduleServer::TakeNotices(int socket) {
           if (it == peers_.end()) return;
           it->second.lone_timer = 0;
           if (it->second.notices.TakeLoneNotice()) {
-            ApplyUpdates(socket, {Update{true, {}}});
+            ApplyUpdates(SenderOf(socket), {Update{true, {}}});
           }
         });
   }
-  if (!updates.empty()) ApplyUpdates(socket, updates);
+  if (!updates.empty()) ApplyUpdates(SenderOf(socket), updates);
 }
 
 void ScheduleServer::Closing(int socket) {
   // An older client's one-shot "a" whose connection ends before the wait
   // for the rest of a notice is over is still a notice: taken now.
+  // The sender is remembered before its record goes, so a failure can
+  // still be told to it.
   bool lone = false;
   if (auto it = peers_.find(socket); it != peers_.end()) {
     lone = it->second.notices.TakeLoneNotice();
   }
+  const Sender sender = SenderOf(socket);
   Leaving(socket);
-  if (lone) ApplyUpdates(socket, {Update{true, {}}});
+  if (lone) ApplyUpdates(sender, {Update{true, {}}});
 }
 
 void ScheduleServer::SocketError(int error, const std::string& message) {
@@ -286,81 +429,116 @@ void ScheduleServer::SocketError(int error, const std::string& message) {
   }
 }
 
-void ScheduleServer::ApplyUpdates(int socket,
+void ScheduleServer::ApplyUpdates(const Sender& sender,
                                   const std::vector<Update>& updates) {
   std::string failure;
   try {
-    list_.SetFolder(folder_);
-    list_.Refresh();
-    const bool all_changes = std::none_of(
-        updates.begin(), updates.end(), [](const Update& u) { return u.bare; });
-    if (all_changes && list_.Settled()) {
-      // The common case: a few lines added or removed, merged into the
-      // list as it stands instead of sorting all of it again. Should a
-      // change leave a list that a sort would still move, the changes after
-      // it are applied plainly and the whole list is sorted.
-      if (updates.size() == 1) {
-        if (std::optional<SortedEdit> edit = PlanListChangeToSorted(
-                updates.front().change, list_.Lines(), collator_)) {
-          list_.CommitEdit(*edit);
-          Broadcast();
-          return;
-        }
-      }
-      bool settled = true;
-      LineList lines;
-      const LineList* from = &list_.Lines();
-      for (const Update& update : updates) {
-        if (settled) {
-          lines = ApplyListChangeToSorted(update.change, *from, collator_,
-                                          nullptr, &settled);
-        } else {
-          ApplyListChange(update.change, lines, collator_);
-        }
-        from = &lines;
-      }
-      if (settled) {
-        list_.CommitSorted(std::move(lines), true);
-      } else {
-        list_.Commit(std::move(lines));
-      }
-      Broadcast();
-      return;
-    }
-    LineList lines = list_.Lines();
-    bool proposed = false;
-    bool changed = false;
+    Publish(sender, updates);
     for (const Update& update : updates) {
-      if (update.bare) {
-        // An older client: its whole proposal, unless it is the one taken
-        // already (nothing was proposed since).
-        if (std::optional<LineList> proposal = list_.ReadProposal()) {
-          lines = std::move(*proposal);
-          proposed = true;
-        }
-      } else {
-        ApplyListChange(update.change, lines, collator_);
-        changed = true;
+      if (update.number != 0) {
+        SendFrame(sender.socket, EncodeFrame(kTakenFrame,
+                                             {std::to_string(update.number)}));
       }
     }
-    // A proposal that holds just the published list (a newer client's
-    // velta.tmp, say) changes nothing and is not published again.
-    if (proposed && !changed &&
-        SortListLines(lines, collator_) == list_.Lines()) {
-      list_.SkipReadProposal();
-      return;
-    }
-    if (!proposed && !changed) return;
-    list_.Commit(std::move(lines));
-    Broadcast();
     return;
   } catch (const FileError& e) {
     failure = e.what();
   }
   ReportFileError(failure);
-  TellSender(socket,
+  for (const Update& update : updates) {
+    if (update.number != 0) {
+      SendFrame(sender.socket,
+                EncodeFrame(kFailedFrame, {std::to_string(update.number)}));
+    }
+  }
+  TellSender(sender,
              "予定表を保存できませんでした。変更は反映されていません（" +
                  failure + "）");
+}
+
+LineList ScheduleServer::MergedProposal(const Sender& sender,
+                                        LineList proposal,
+                                        const LineList& current) {
+  proposal = SortListLines(std::move(proposal), collator_);
+  // A sender whose lists are unknown (it gets frames, or it was never
+  // accepted here) has its proposal taken whole, as ever.
+  if (sender.seen.empty()) return proposal;
+  const std::size_t base = LikelyBase(sender.seen, proposal);
+  return MergeProposal(*sender.seen[base], proposal, current);
+}
+
+bool ScheduleServer::Publish(const Sender& sender,
+                             const std::vector<Update>& updates) {
+  list_.SetFolder(folder_);
+  list_.Refresh();
+  const bool all_changes = std::none_of(
+      updates.begin(), updates.end(), [](const Update& u) { return u.bare; });
+  if (all_changes && list_.Settled()) {
+    // The common case: a few lines added or removed, merged into the
+    // list as it stands instead of sorting all of it again. Should a
+    // change leave a list that a sort would still move, the changes after
+    // it are applied plainly and the whole list is sorted.
+    if (updates.size() == 1) {
+      if (std::optional<SortedEdit> edit = PlanListChangeToSorted(
+              updates.front().change, list_.Lines(), collator_)) {
+        list_.CommitEdit(*edit);
+        Broadcast();
+        return true;
+      }
+    }
+    bool settled = true;
+    LineList lines;
+    const LineList* from = &list_.Lines();
+    for (const Update& update : updates) {
+      if (settled) {
+        lines = ApplyListChangeToSorted(update.change, *from, collator_,
+                                        nullptr, &settled);
+      } else {
+        ApplyListChange(update.change, lines, collator_);
+      }
+      from = &lines;
+    }
+    if (settled) {
+      list_.CommitSorted(std::move(lines), true);
+    } else {
+      list_.Commit(std::move(lines));
+    }
+    Broadcast();
+    return true;
+  }
+  LineList lines = list_.Lines();
+  bool proposed = false;
+  bool changed = false;
+  for (const Update& update : updates) {
+    if (update.bare) {
+      // An older client: the change its whole proposal makes, unless the
+      // proposal is the one taken already (nothing was proposed since).
+      if (std::optional<LineList> proposal = list_.ReadProposal()) {
+        lines = MergedProposal(sender, std::move(*proposal), lines);
+        proposed = true;
+      }
+    } else {
+      ApplyListChange(update.change, lines, collator_);
+      changed = true;
+    }
+  }
+  // A proposal that holds just the published list (a newer client's
+  // velta.tmp, say) changes nothing and is not published again.
+  if (proposed && !changed &&
+      SortListLines(lines, collator_) == list_.Lines()) {
+    list_.SkipReadProposal();
+    return false;
+  }
+  if (!proposed && !changed) return false;
+  list_.Commit(std::move(lines));
+  if (proposed) {
+    // Its next proposal is made on the list it loads after this one.
+    if (auto it = peers_.find(sender.socket); it != peers_.end()) {
+      it->second.seen.clear();
+    }
+  }
+  Broadcast();
+  return true;
 }
 
 void ScheduleServer::Broadcast() {
@@ -374,7 +552,15 @@ void ScheduleServer::Broadcast() {
     const int socket = clients.Items(i);
     auto it = peers_.find(socket);
     if (it == peers_.end()) continue;
-    const int error = it->second.outbox->Send(text);
+    Peer& peer = it->second;
+    int error = 0;
+    if (peer.framed) {
+      error = peer.outbox->Append(EncodeFrame(kPublishedFrame));
+    } else {
+      error = peer.outbox->Send(text);
+      peer.seen.push_back(list_.Shared());
+      if (peer.seen.size() > kSeenLists) peer.seen.erase(peer.seen.begin());
+    }
     if (error != 0) failed.emplace_back(socket, error);
   }
   for (const auto& [socket, error] : failed) {
@@ -386,10 +572,9 @@ void ScheduleServer::Broadcast() {
   if (OnListPublished) OnListPublished(list_.Shared());
 }
 
-void ScheduleServer::TellSender(int socket, const std::string& what) {
-  auto it = peers_.find(socket);
-  if (it == peers_.end() || it->second.address.empty()) return;
-  SendNotice({it->second.address}, what);
+void ScheduleServer::TellSender(const Sender& sender, const std::string& what) {
+  if (sender.address.empty()) return;
+  SendNotice({sender.address}, what);
 }
 
 void ScheduleServer::Leaving(int socket) {

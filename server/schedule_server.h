@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "schedule/list_change.h"
 #include "server/peer_outbox.h"
 #include "server/published_list.h"
+#include "trust/folder_key.h"
 
 namespace velta {
 
@@ -71,7 +73,10 @@ class ScheduleServer {
   // One notice carries at most a whole list; a connection whose unfinished
   // notice grows past this is not one of ours and is dropped. The count
   // starts again with every notice.
-  static constexpr std::size_t kMaxNoticeBytes = kMaxChangeBodyBytes + 64;
+  static constexpr std::size_t kMaxNoticeBytes = kMaxChangeBodyBytes + 2048;
+  // The lists an older client may have loaded that are kept to find what
+  // its whole proposal changed.
+  static constexpr std::size_t kSeenLists = 8;
   // How long a lone "a" waits for the rest of a notice with a change before
   // it counts as a bare notice of an older client.
   static constexpr int kLoneNoticeWaitMs = 200;
@@ -119,6 +124,9 @@ class ScheduleServer {
   // The listener could not be opened or has failed: the program must show
   // "サーバーエラーです" and end. `detail` says what went wrong.
   std::function<void(const std::string& detail)> OnServerError;
+  // A notice was refused (no MAC, a wrong one, a number seen before): the
+  // peer's address and why, in Japanese. Nothing of it was applied.
+  std::function<void(const std::string& message)> OnRefused;
   // An update was published: "velta.lst" replaced and `bytes` bytes handed
   // to every client.
   std::function<void(std::size_t bytes)> OnPublished;
@@ -138,6 +146,22 @@ class ScheduleServer {
     // close is its normal end.
     bool sent_data = false;
     std::unique_ptr<PeerOutbox> outbox;
+    // Given in the greeting; binds the MACs of this connection's notices.
+    std::string nonce;
+    // The highest notice number taken on this connection.
+    std::uint64_t last_number = 0;
+    // Said hello: gets frames only, a publish as the frame P.
+    bool framed = false;
+    // Lists sent to a connection that gets list texts (an older client),
+    // oldest first: one of them is what its next proposal was made on.
+    std::vector<std::shared_ptr<const LineList>> seen;
+  };
+  // Who sent an update; kept apart from the peer, which a one-shot
+  // sender's close has removed by the time its notice is applied.
+  struct Sender {
+    int socket = -1;
+    std::string address;
+    std::vector<std::shared_ptr<const LineList>> seen;  // Peer::seen
   };
 
   void Accepted(int socket);
@@ -151,15 +175,34 @@ class ScheduleServer {
   struct Update {
     bool bare = false;
     ListChange change;
+    std::uint64_t number = 0;  // of a signed notice, to be answered
+    std::string member;
+    std::string road;
   };
   // Takes the complete notices that `socket` has sent.
   void TakeNotices(int socket);
   // Applies the updates, in order, to the current list, writes "velta.lst"
   // and broadcasts the new list. `socket` sent them; a failure is reported
   // to it as well as through OnFileError.
-  void ApplyUpdates(int socket, const std::vector<Update>& updates);
+  void ApplyUpdates(const Sender& sender, const std::vector<Update>& updates);
+  // Applies `updates` and publishes; false when nothing was to publish.
+  bool Publish(const Sender& sender, const std::vector<Update>& updates);
+  // The list made of an older client's proposal: its change merged into
+  // the list held.
+  LineList MergedProposal(const Sender& sender, LineList proposal,
+                          const LineList& current);
   void Broadcast();
-  void TellSender(int socket, const std::string& what);
+  void TellSender(const Sender& sender, const std::string& what);
+  // A signed notice checked against the key and the connection: the
+  // update, or nothing when it was refused (the sender is told why).
+  std::optional<Update> Verified(int socket, const SignedNotice& notice);
+  void Refuse(int socket, std::uint64_t number, std::string_view why,
+              const std::string& text);
+  // Sends `frame` to `socket` when it is still connected.
+  void SendFrame(int socket, const std::string& frame);
+  Sender SenderOf(int socket) const;
+  // Reads the key again when its file changed.
+  void RefreshKey();
   // Takes the leaving client out of the status and the rows; `socket` must
   // still be in the listener's Clients.
   void Leaving(int socket);
@@ -183,6 +226,10 @@ class ScheduleServer {
   std::vector<std::string> rows_;
   bool started_once_ = false;
   PublishedList list_;  // the list being published
+  // The folder's key; none when it cannot be read (signed notices are
+  // then refused).
+  KeyReading key_;
+  std::optional<std::pair<std::int64_t, std::uint64_t>> key_signature_;
 
   ListCollator collator_;
   Cp932Converter converter_;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,7 +19,9 @@
 #include "net/testing/net_test_support.h"
 #include "schedule/cp932.h"
 #include "schedule/list_change.h"
+#include "schedule/server_frames.h"
 #include "schedule/test_support.h"
+#include "trust/notice_mac.h"
 
 namespace velta {
 namespace {
@@ -136,7 +139,30 @@ class ScheduleServerTest : public ::testing::Test {
     peers_.push_back(fd);
     EXPECT_TRUE(StepUntil(
         loop_, [&] { return server_->ConnectedCount() == count + 1; }));
+    // Every connection is greeted first: "\0G 1 NONCE" CR LF.
+    std::string greeting;
+    StepUntil(loop_, [&] {
+      char byte;
+      while (::recv(fd, &byte, 1, MSG_DONTWAIT) == 1) {
+        greeting += byte;
+        if (greeting.ends_with("\r\n")) return true;
+      }
+      return false;
+    });
+    EXPECT_TRUE(greeting.starts_with(std::string("\0G 1 ", 5))) << greeting;
+    nonces_[fd] = greeting.substr(5, kNonceHexDigits);
     return fd;
+  }
+  // A notice carrying `change` as a client of this version sends it on
+  // `fd`, signed with the folder's key.
+  std::string Signed(int fd, const ListChange& change,
+                     std::uint64_t number = 0) {
+    const std::string payload = EncodeSignedPayload({change, "佐藤", "entry"});
+    if (number == 0) number = ++numbers_[fd];
+    const KeyReading key = ReadFolderKey(folder_);
+    EXPECT_TRUE(key.key) << key.problem;
+    return EncodeSignedNotice(
+        number, NoticeMac(*key.key, nonces_[fd], number, payload), payload);
   }
   void Forget(int fd) { std::erase(peers_, fd); }
   // Steps the loop until `fd` has received `size` bytes.
@@ -171,6 +197,8 @@ class ScheduleServerTest : public ::testing::Test {
   std::unique_ptr<ScheduleServer> server_;
   int port_ = 0;
   std::vector<int> peers_;
+  std::map<int, std::string> nonces_;
+  std::map<int, std::uint64_t> numbers_;
   std::vector<std::string> statuses_;
   std::vector<std::string> file_errors_;
   std::vector<std::string> warnings_;
@@ -285,7 +313,7 @@ TEST_F(ScheduleServerTest, MissingListStartsAnEmptyOne) {
   const int a = Connect();
   EXPECT_TRUE(file_errors_.empty());
   EXPECT_EQ(statuses_.back(), "現在 1 台接続されています");
-  Send(a, EncodeChangeNotice(ListChange::Add("5,5,x")));
+  Send(a, Signed(a, ListChange::Add("5,5,x")));
   EXPECT_EQ(Receive(a, 7), "5,5,x\r\n");
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "5,5,x\r\n");
 }
@@ -295,7 +323,7 @@ TEST_F(ScheduleServerTest, ChangesApplyToTheCurrentListWhateverTmpHolds) {
   const int b = Connect();
   // A stale proposal that an older client left; a change never takes it.
   WriteFileBytes(folder_ / "velta.tmp", "9,9,stale\r\n");
-  Send(a, EncodeChangeNotice(ListChange::Add("5,05,a")));
+  Send(a, Signed(a, ListChange::Add("5,05,a")));
   const std::string first = "1,1,元日\r\n5,5,a\r\n";
   EXPECT_EQ(Receive(b, first.size()), first);
   // Two changes sent at once from two clients both land; a removal of a
@@ -303,9 +331,9 @@ TEST_F(ScheduleServerTest, ChangesApplyToTheCurrentListWhateverTmpHolds) {
   ListChange modify;
   modify.steps = {{ChangeStep::Op::kRemove, "5,5,a", 0},
                   {ChangeStep::Op::kAdd, "6,1,a2", 0}};
-  Send(a, EncodeChangeNotice(ListChange::Add("3,3,b")));
-  Send(b, EncodeChangeNotice(modify));
-  Send(b, EncodeChangeNotice(ListChange::Remove("7,7,gone")));
+  Send(a, Signed(a, ListChange::Add("3,3,b")));
+  Send(b, Signed(b, modify));
+  Send(b, Signed(b, ListChange::Remove("7,7,gone")));
   // (Notices that arrive together make one update.)
   const std::string both = "1,1,元日\r\n3,3,b\r\n6,1,a2\r\n";
   ASSERT_TRUE(StepUntil(
@@ -313,12 +341,12 @@ TEST_F(ScheduleServerTest, ChangesApplyToTheCurrentListWhateverTmpHolds) {
   const int published = published_;
   // A line written into velta.lst by another program is not lost either.
   WriteFileBytes(folder_ / "velta.lst", "2,2,hand\r\n");
-  Send(a, EncodeChangeNotice(ListChange::DeleteMonth(3)));
+  Send(a, Signed(a, ListChange::DeleteMonth(3)));
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 1; }));
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "2,2,hand\r\n");
   // Such a file may be out of order; what is published is sorted.
   WriteFileBytes(folder_ / "velta.lst", "3,3,z\r\n1,2,y\r\n");
-  Send(a, EncodeChangeNotice(ListChange::Add("2,2,x")));
+  Send(a, Signed(a, ListChange::Add("2,2,x")));
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 2; }));
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
             "1,2,y\r\n2,2,x\r\n3,3,z\r\n");
@@ -331,12 +359,12 @@ TEST_F(ScheduleServerTest, ALineTheSortWouldStillMoveIsPlacedByTheNextPublish) {
   WriteFileBytes(folder_ / "velta.lst", "2,1,a\r\n12,1,b\r\n");
   const int a = Connect();
   int published = published_;
-  Send(a, EncodeChangeNotice(ListChange::Add("012,3,z")));
+  Send(a, Signed(a, ListChange::Add("012,3,z")));
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 1; }));
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
             "12,3,z\r\n2,1,a\r\n12,1,b\r\n");
   published = published_;
-  Send(a, EncodeChangeNotice(ListChange::Add("3,3,c")));
+  Send(a, Signed(a, ListChange::Add("3,3,c")));
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == published + 1; }));
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"),
             "2,1,a\r\n3,3,c\r\n12,1,b\r\n12,3,z\r\n");
@@ -344,7 +372,7 @@ TEST_F(ScheduleServerTest, ALineTheSortWouldStillMoveIsPlacedByTheNextPublish) {
 
 TEST_F(ScheduleServerTest, NoticeSplitOverManySendsIsPutTogether) {
   const int a = Connect();
-  const std::string notice = EncodeChangeNotice(ListChange::Add("4,4,x"));
+  const std::string notice = Signed(a, ListChange::Add("4,4,x"));
   for (char byte : notice) {
     Send(a, std::string(1, byte));
     StepFor(loop_, 5);
@@ -360,7 +388,7 @@ TEST_F(ScheduleServerTest, StrayBytesAndUnchangedTmpPublishNothing) {
   WriteFileBytes(folder_ / "velta.tmp", "8,8,old\r\n");
   Notify(a);
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 1; }));
-  Send(a, EncodeChangeNotice(ListChange::Add("9,9,new")));
+  Send(a, Signed(a, ListChange::Add("9,9,new")));
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 2; }));
   Notify(a);
   StepFor(loop_, 2 * ScheduleServer::kLoneNoticeWaitMs + 100);
@@ -446,6 +474,138 @@ TEST_F(ScheduleServerTest, StopClosesClientsKeepsRowsAndCanRestart) {
   EXPECT_EQ(statuses_.back(), "現在 1 台接続されています");
 }
 
+TEST_F(ScheduleServerTest, ChangesWithoutTheKeysProofAreRefused) {
+  const int a = Connect();
+  const std::string before = ReadFileBytes(folder_ / "velta.lst");
+  FolderKey wrong;
+  wrong.bytes.fill(7);
+  const auto with_key = [&](const FolderKey& key, std::uint64_t number,
+                            const std::string& nonce) {
+    const std::string payload =
+        EncodeSignedPayload({ListChange::Add("5,5,x"), "", ""});
+    return EncodeSignedNotice(number, NoticeMac(key, nonce, number, payload),
+                              payload);
+  };
+  const std::string good = Signed(a, ListChange::Add("5,5,x"), 1);
+  const std::string mac = good.substr(good.find("\r\n") - kMacHexDigits,
+                                     kMacHexDigits);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string answer;  // the frame the sender gets
+  } cases[] = {
+      {"unsigned-add", EncodeChangeNotice(ListChange::Add("5,5,x")),
+       EncodeFrame('X', {"0", "mac"})},
+      {"unsigned-remove", EncodeChangeNotice(ListChange::Remove("1,1,元日")),
+       EncodeFrame('X', {"0", "mac"})},
+      {"unsigned-delete-month",
+       EncodeChangeNotice(ListChange::DeleteMonth(1)),
+       EncodeFrame('X', {"0", "mac"})},
+      {"unsigned-keep-month", EncodeChangeNotice(ListChange::KeepOnlyMonth(2)),
+       EncodeFrame('X', {"0", "mac"})},
+      {"unsigned-replace", "a:3\r\nR\r\n", EncodeFrame('X', {"0", "mac"})},
+      {"unsigned-empty", "a:0\r\n", EncodeFrame('X', {"0", "mac"})},
+      {"wrong-key", with_key(wrong, 1, nonces_[a]),
+       EncodeFrame('X', {"1", "mac"})},
+      {"other-connection", with_key(*ReadFolderKey(folder_).key, 1,
+                                    NewConnectionNonce()),
+       EncodeFrame('X', {"1", "mac"})},
+      {"mac-truncated",
+       "A:" + std::to_string(good.size() - good.find("\r\n") - 2) + " 1 " +
+           mac.substr(0, 63) + good.substr(good.find("\r\n")),
+       EncodeFrame('X', {"1", "mac"})},
+      {"mac-oversized",
+       "A:" + std::to_string(good.size() - good.find("\r\n") - 2) + " 1 " +
+           mac + "00" + good.substr(good.find("\r\n")),
+       EncodeFrame('X', {"1", "mac"})},
+      {"bad-payload", "A:5 1 " + mac + "\r\n?x\r\nx",
+       EncodeFrame('X', {"1", "mac"})},
+  };
+  for (const Case& c : cases) {
+    Send(a, c.bytes);
+    EXPECT_EQ(Receive(a, c.answer.size()), c.answer) << c.name;
+  }
+  EXPECT_EQ(published_, 0);
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), before);
+  ASSERT_FALSE(warnings_.empty());
+  EXPECT_TRUE(warnings_[0].starts_with("127.0.0.1: ")) << warnings_[0];
+
+  // The real thing is taken once; the same notice again is a replay.
+  Send(a, good);
+  const std::string published = "1,1,元日\r\n5,5,x\r\n";
+  EXPECT_EQ(Receive(a, published.size() + 6),
+            published + EncodeFrame('K', {"1"}));
+  Send(a, good);
+  EXPECT_EQ(Receive(a, 13), EncodeFrame('X', {"1", "replay"}));
+  EXPECT_EQ(published_, 1);
+  // A garbage key file: every signed notice is refused, with the reason
+  // on the log, and the list stays.
+  const std::string next = Signed(a, ListChange::Add("6,6,y"), 2);
+  WriteFileBytes(folder_ / "velta.key", "garbage\r\n");
+  Send(a, next);
+  EXPECT_EQ(Receive(a, 10), EncodeFrame('X', {"2", "key"}));
+  ASSERT_FALSE(file_errors_.empty());
+  EXPECT_NE(file_errors_.back().find("velta.key が壊れています"),
+            std::string::npos);
+  EXPECT_EQ(published_, 1);
+}
+
+TEST_F(ScheduleServerTest, ClientsThatSayHelloGetFramesOthersTheList) {
+  const int framed = Connect();
+  const int older = Connect("127.0.0.2");
+  Send(framed, std::string(kClientHello));
+  EXPECT_EQ(Receive(framed, 4), EncodeFrame('H'));
+  Send(framed, Signed(framed, ListChange::Add("5,5,x")));
+  EXPECT_EQ(Receive(framed, 8), EncodeFrame('P') + EncodeFrame('K', {"1"}));
+  EXPECT_EQ(Receive(older, 19), "1,1,元日\r\n5,5,x\r\n");
+  // A key made anew while clients run: the next notice signed with the old
+  // key is refused, the one signed with the new key taken.
+  const std::string stale = Signed(framed, ListChange::Add("6,6,y"));
+  CreateFolderKey(folder_);
+  Send(framed, stale);
+  EXPECT_EQ(Receive(framed, 10), EncodeFrame('X', {"2", "mac"}));
+  Send(framed, Signed(framed, ListChange::Add("6,6,y")));
+  EXPECT_EQ(Receive(framed, 8), EncodeFrame('P') + EncodeFrame('K', {"3"}));
+  EXPECT_EQ(server_->PublishedLines(),
+            (LineList{"1,1,元日", "5,5,x", "6,6,y"}));
+}
+
+TEST_F(ScheduleServerTest, AValidNoticeBeforeStrayBytesIsApplied) {
+  const int a = Connect();
+  Send(a, Signed(a, ListChange::Add("5,5,x")) + "GET / HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(ClosedByServer(a));
+  Forget(a);
+  EXPECT_EQ(published_, 1);
+  EXPECT_EQ(server_->PublishedLines(), (LineList{"1,1,元日", "5,5,x"}));
+}
+
+TEST_F(ScheduleServerTest, AnOlderClientsProposalKeepsWhatOthersPublished) {
+  const int older = Connect();
+  const int newer = Connect();
+  // The older client loaded 1,1,元日; meanwhile a newer client added a line.
+  Send(newer, Signed(newer, ListChange::Add("2,2,new")));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 1; }));
+  WriteFileBytes(folder_ / "velta.tmp", "1,1,元日\r\n9,24,Sato\r\n");
+  Notify(older);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 2; }));
+  EXPECT_EQ(server_->PublishedLines(),
+            (LineList{"1,1,元日", "2,2,new", "9,24,Sato"}));
+  // A newer client removes the older client's line, which adds it again:
+  // the same proposal written anew is taken.
+  Send(newer, Signed(newer, ListChange::Remove("9,24,Sato")));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 3; }));
+  fs::remove(folder_ / "velta.tmp");
+  WriteFileBytes(folder_ / "velta.tmp", "1,1,元日\r\n2,2,new\r\n9,24,Sato\r\n");
+  Notify(older);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 4; }));
+  EXPECT_EQ(server_->PublishedLines(),
+            (LineList{"1,1,元日", "2,2,new", "9,24,Sato"}));
+  // A stray notice with the file untouched publishes nothing.
+  Notify(older);
+  StepFor(loop_, 2 * ScheduleServer::kLoneNoticeWaitMs + 100);
+  EXPECT_EQ(published_, 4);
+}
+
 class NoticeTest : public ScheduleServerTest {
  protected:
   void SetUp() override {
@@ -510,7 +670,7 @@ TEST_F(NoticeTest, FailedWriteOfTheListIsToldToTheSender) {
   full.error_number = ENOSPC;
   server_->SetFileSystem(full);
   const int sender = peers_[3];  // 127.0.0.2
-  Send(sender, EncodeChangeNotice(ListChange::Add("5,5,x")));
+  Send(sender, Signed(sender, ListChange::Add("5,5,x")));
   ASSERT_TRUE(StepUntil(loop_, [&] { return !file_errors_.empty(); }));
   EXPECT_EQ(published_, 0);
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "1,1,元日\r\n");
@@ -521,6 +681,26 @@ TEST_F(NoticeTest, FailedWriteOfTheListIsToldToTheSender) {
   EXPECT_NE(told[0].find(EncodeCp932("予定表を保存できませんでした")),
             std::string::npos);
   EXPECT_TRUE(TakeMessages(first_).empty());
+  server_->SetFileSystem(FileSystem::Default());
+}
+
+TEST_F(NoticeTest, AOneShotSenderHearsThatItsNoticeFailed) {
+  ::velta::testing::FaultyFileSystem full;
+  full.fail_write = ::velta::testing::Named("velta.lst");
+  full.error_number = ENOSPC;
+  server_->SetFileSystem(full);
+  WriteFileBytes(folder_ / "velta.tmp", "5,5,x\r\n");
+  const int sender = Connect("127.0.0.2");
+  Send(sender, "a");
+  ::close(sender);
+  Forget(sender);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return !file_errors_.empty(); }));
+  ASSERT_TRUE(
+      StepUntil(loop_, [&] { return server_->NoticesUnderWay() == 0; }));
+  const std::vector<std::string> told = TakeMessages(second_);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(EncodeCp932("予定表を保存できませんでした")),
+            std::string::npos);
   server_->SetFileSystem(FileSystem::Default());
 }
 
