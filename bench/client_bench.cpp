@@ -38,6 +38,7 @@ LineList MakeLines(int count) {
 class NullShell : public MainWindowShell {
  public:
   void SetConnected(bool) override {}
+  void SetReadOnly(const std::string&) override {}
 
  public:
   void SetYearBox(int32_t) override {}

@@ -19,6 +19,7 @@
 #include "net/poll_event_loop.h"
 #include "schedule/cp932.h"
 #include "schedule/list_change.h"
+#include "trust/notice_mac.h"
 #include "server/schedule_server.h"
 
 namespace velta {
@@ -61,13 +62,34 @@ void BM_NoticeToLastPeer(benchmark::State& state) {
 
   std::vector<std::size_t> received(peers.size());
   std::vector<char> buffer(1 << 16);
+  // Every peer is greeted first; the first one signs its notices with the
+  // nonce of its greeting, as a client does.
+  std::string nonce;
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    std::string greeting;
+    char byte;
+    while (!greeting.ends_with("\r\n")) {
+      loop.RunOnce(0);
+      while (!greeting.ends_with("\r\n") &&
+             ::recv(peers[i], &byte, 1, MSG_DONTWAIT) == 1) {
+        greeting += byte;
+      }
+    }
+    if (i == 0) nonce = greeting.substr(5, kNonceHexDigits);
+  }
+  const FolderKey key = *ReadFolderKey(bench.folder).key;
   const std::string entry = EncodeCp932("6,15,佐藤出張 名古屋");
-  const std::string notices[] = {EncodeChangeNotice(ListChange::Add(entry)),
-                                 EncodeChangeNotice(ListChange::Remove(entry))};
+  const std::string payloads[] = {
+      EncodeSignedPayload({ListChange::Add(entry), "佐藤", "entry"}),
+      EncodeSignedPayload({ListChange::Remove(entry), "佐藤", "modify"})};
   const std::size_t sizes[] = {list.size() + entry.size() + 2, list.size()};
+  std::uint64_t number = 0;
   std::size_t turn = 0;
   for (auto _ : state) {
-    const std::string& notice = notices[turn % 2];
+    ++number;
+    const std::string& payload = payloads[turn % 2];
+    const std::string notice = EncodeSignedNotice(
+        number, NoticeMac(key, nonce, number, payload), payload);
     const std::size_t size = sizes[turn++ % 2];
     std::fill(received.begin(), received.end(), 0);
     if (::send(peers[0], notice.data(), notice.size(), MSG_NOSIGNAL) !=

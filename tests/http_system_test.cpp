@@ -3,6 +3,7 @@
 // client program, and bad requests that change nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "net/testing/net_test_support.h"
 #include "schedule/cp932.h"
 #include "schedule/list_change.h"
+#include "trust/notice_mac.h"
 #include "schedule/test_support.h"
 #include "tests/child_process.h"
 #include "tests/headless_browser.h"
@@ -88,7 +90,20 @@ class HttpSystemTest : public ::testing::Test {
   void PublishChange(const std::string& line) {
     const int fd = ConnectLoopback(std::stoi(port_));
     ASSERT_GE(fd, 0);
-    WriteAll(fd, EncodeChangeNotice(ListChange::Add(EncodeCp932(line))));
+    // As a client does: the greeting's nonce, and the folder's key.
+    std::string greeting;
+    char byte;
+    while (!greeting.ends_with("\r\n") && ::recv(fd, &byte, 1, 0) == 1) {
+      greeting += byte;
+    }
+    ASSERT_TRUE(greeting.starts_with(std::string("\0G 1 ", 5))) << greeting;
+    const std::string nonce = greeting.substr(5, kNonceHexDigits);
+    const KeyReading key = ReadFolderKey(shared_.path());
+    ASSERT_TRUE(key.key) << key.problem;
+    const std::string payload =
+        EncodeSignedPayload({ListChange::Add(EncodeCp932(line)), {}, {}});
+    WriteAll(fd, EncodeSignedNotice(1, NoticeMac(*key.key, nonce, 1, payload),
+                                    payload));
     ::close(fd);
   }
 

@@ -102,8 +102,12 @@ TEST_F(ServerSystemTest, PublishesToEveryPeerAndEndsCleanlyOnSigterm) {
   const std::string expected = EncodeCp932(
       "4,2,山田年休\r\n4,2,田中会議\r\n4,15,鈴木午前半休\r\n"
       "12,3,佐藤出張\r\n");
-  EXPECT_EQ(ReceiveUpTo(a, expected.size()), expected);
-  EXPECT_EQ(ReceiveUpTo(b, expected.size()), expected);
+  // Each was greeted first ("\0G 1 " NONCE CR LF, 39 bytes).
+  for (int peer : {a, b}) {
+    const std::string got = ReceiveUpTo(peer, 39 + expected.size());
+    EXPECT_TRUE(got.starts_with(std::string("\0G 1 ", 5))) << got;
+    EXPECT_EQ(got.substr(39), expected);
+  }
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), expected);
 
   // A third peer that resets its connection does not end the server.

@@ -176,6 +176,7 @@ void ClientProgram::CreateWindows() {
                                        const LineList& before) {
     form1->SendChange(change, before);
   };
+  form2_->Logic().WritesProposal = [form1] { return form1->WritesProposal(); };
   form3_ = new TForm3(options_.folder, ui, form1);
   about_ = new TOKBottomDlg(form1);
   form4_ = new TForm4(options_.folder, ui, form1);
@@ -250,6 +251,7 @@ void ClientProgram::BindModifyDialog() {
                                 const LineList& before) {
     form1->SendChange(change, before);
   };
+  form3->Logic().WritesProposal = [form1] { return form1->WritesProposal(); };
   form1->AddBroadcastListener(
       [form3](const LineList& lines) { form3->ReplaceFullList(lines); });
 }

@@ -106,6 +106,10 @@ class FakeShell : public MainWindowShell {
     connected = value;
     log.push_back(value ? "connected" : "not-connected");
   }
+  void SetReadOnly(const std::string& reason) override {
+    read_only = reason;
+    if (!reason.empty()) log.push_back("read-only=" + reason);
+  }
   void CloseWindow() override {
     closing = true;
     log.push_back("close");
@@ -119,6 +123,7 @@ class FakeShell : public MainWindowShell {
   int window_width = 800;
   bool closing = false;
   bool connected = false;
+  std::string read_only;
   std::vector<std::string> messages;
   std::vector<std::string> log;
   std::function<void(const std::string&)> on_message;

@@ -49,6 +49,10 @@ class MainWindowShell {
   // commands that change shared files are off and say why; the views stay
   // readable.
   virtual void SetConnected(bool connected) = 0;
+  // Whether the client may change the list at all: with a `reason`
+  // (Japanese), the commands that change shared files are off and say it,
+  // as while not connected; empty, they follow the connection again.
+  virtual void SetReadOnly(const std::string& reason) = 0;
 
   // Closes the main window, which ends the program. The close itself waits
   // until the running handler has returned and no modal box is open, so a

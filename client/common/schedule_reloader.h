@@ -59,6 +59,7 @@ class ScheduleReloader {
   // nothing or an old list, which must not be proposed to anybody.
   bool LoadFailed() const { return load_failed_; }
 
+  const std::filesystem::path& Folder() const { return folder_; }
   std::filesystem::path ListPath() const;
   std::filesystem::path ProposedListPath() const;
 

@@ -1,5 +1,9 @@
 #include "client/entry/entry_input_logic.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -10,6 +14,8 @@
 #include "schedule/file_names.h"
 #include "schedule/line_list.h"
 #include "schedule/schedule_line.h"
+#include "schedule/server_frames.h"
+#include "trust/notice_mac.h"
 
 namespace velta {
 namespace {
@@ -118,7 +124,9 @@ void EntryInputLogic::PublishLocally(const std::string& line) {
   std::string proposed = JoinLines(views_.SpecialDayList(kDay));
   proposed += line;
   proposed += "\r\n";
-  ReplaceFile(reloader_.ProposedListPath(), proposed, file_system_);
+  if (!WritesProposal || WritesProposal()) {
+    ReplaceFile(reloader_.ProposedListPath(), proposed, file_system_);
+  }
   const LineList before = views_.SpecialDayList(kMonth);
   views_.AppendSpecialDayLine(kMonth, line);
   views_.AppendSpecialDayLine(kWeek, line);
@@ -137,6 +145,46 @@ void EntryInputLogic::PublishLocally(const std::string& line) {
   if (reload_failure) Show(ShellMessage::kError, *reload_failure);
 }
 
+namespace {
+
+// The nonce of the greeting that a server of this version sends on `fd` at
+// once; empty when none comes within the greeting wait (an older server).
+// The connection is made and the dialog waits on it anyway.
+std::string PeerGreeting(int fd) {
+  if (fd < 0) return {};
+  FrameReader frames;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kGreetingWaitMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd watch{fd, POLLIN, 0};
+    if (left.count() <= 0 ||
+        ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+      return {};
+    }
+    char buffer[256];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n <= 0) return {};
+    frames.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
+    ServerFrame frame;
+    switch (frames.Next(frame)) {
+      case FrameReader::Item::kNone:
+        continue;
+      case FrameReader::Item::kOther:
+        return {};
+      case FrameReader::Item::kFrame:
+        if (frame.kind == kGreetingFrame && frame.fields.size() == 2 &&
+            frame.fields[1].size() == kNonceHexDigits) {
+          return frame.fields[1];
+        }
+        return {};
+    }
+  }
+}
+
+}  // namespace
+
 void EntryInputLogic::SendToPeer(const std::string& line) {
   if (settings_.renpass.empty()) throw std::runtime_error(kNoPeerFolderMessage);
   const std::filesystem::path peer_folder(settings_.renpass);
@@ -150,8 +198,23 @@ void EntryInputLogic::SendToPeer(const std::string& line) {
   try {
     peer_.Open();
     CloseOnExit close(peer_);
-    SaveLines(peer_folder / kProposedListFileName, spare, file_system_);
-    peer_.SendText(EncodeChangeNotice(ListChange::Add(line)));
+    const std::string nonce = PeerGreeting(peer_.SocketHandle());
+    if (nonce.empty()) {
+      // An older server reads the peer folder's "velta.tmp".
+      SaveLines(peer_folder / kProposedListFileName, spare, file_system_);
+      peer_.SendText(EncodeChangeNotice(ListChange::Add(line)));
+    } else {
+      // The peer's server takes changes signed with its own folder's key.
+      const KeyReading key = ReadFolderKey(peer_folder);
+      if (!key.key) {
+        throw std::runtime_error("連携先の共有フォルダの鍵（" + key.problem +
+                                 "）のため、連携先に送れません");
+      }
+      const std::string payload =
+          EncodeSignedPayload({ListChange::Add(line), {}, "link"});
+      peer_.SendText(EncodeSignedNotice(
+          1, NoticeMac(*key.key, nonce, 1, payload), payload));
+    }
   } catch (...) {
     sending_to_peer_ = false;
     throw;

@@ -114,6 +114,9 @@ class EntryInputLogic {
   // the line went in.
   std::function<void(const ListChange& change, const LineList& before)>
       SendChange;
+  // Whether the whole proposal goes to "velta.tmp" too (for an older
+  // server); unbound, it always does.
+  std::function<bool()> WritesProposal;
   // Shows a message box (UTF-8) and returns when it is closed.
   std::function<void(ShellMessage kind, const std::string& text)> OnMessage;
 

@@ -51,6 +51,7 @@ TForm1::TForm1(std::filesystem::path folder, SettingsStore& store,
       commands_(maintenance_, ui_, this) {
   // The list is read and indexed while the widgets are built.
   reloader_.Prefetch(std::move(list_ahead));
+  maintenance_.WritesProposal = [this] { return WritesProposal(); };
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));
   BuildViews();
@@ -316,6 +317,14 @@ void TForm1::BindViews() {
   reloader_.OnListCopied = [this](const LineList& lines) {
     tracker_.ListLoaded(lines);
     for (const auto& listener : broadcast_listeners_) listener(lines);
+  };
+  session_.OnChangeRefused = [this](const ListChange& change,
+                                    const std::string& why) {
+    tracker_.Forget(change);
+    if (!closing_) {
+      ui_.Warning(this, QString::fromStdString(RefusedMessage(
+                            DescribeChange(change), why)));
+    }
   };
   tracker_.OnNotArrived = [this](const std::string& description) {
     if (!closing_)

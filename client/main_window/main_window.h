@@ -152,6 +152,10 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   void SetSettingsCaption(const std::string& caption) override;
   void ShowSettingsDialog() override;
   void SetConnected(bool connected) override;
+  void SetReadOnly(const std::string& reason) override;
+  // Whether the dialogs write their whole proposal to "velta.tmp" (for an
+  // older server only).
+  bool WritesProposal() const { return session_.WritesProposal(); }
   // `action` changes the shared files: it is off while not connected.
   void AddChangingAction(QAction* action);
   void CloseWindow() override;
@@ -208,6 +212,9 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   // Commands that change shared files: off while not connected.
   std::vector<QAction*> changing_actions_;
   bool connected_ = true;  // not known to be disconnected
+  std::string read_only_;  // why the list may not be changed, if so
+  // Connected and allowed to change the list.
+  bool Writable() const { return connected_ && read_only_.empty(); }
 
   CalendarScheduleViews views_{month_->Logic(), week_->Logic(), day_->Logic()};
   TcpServerConnection connection_;

@@ -24,21 +24,27 @@ void TForm1::AddChangingAction(QAction* action) {
   SetConnected(connected_);
 }
 
+void TForm1::SetReadOnly(const std::string& reason) {
+  read_only_ = reason;
+  SetConnected(connected_);
+}
+
 void TForm1::SetConnected(bool connected) {
   connected_ = connected;
   QString title = QString::fromUtf8(kMainWindowCaption);
   if (!connected) title += QString::fromUtf8(kNotConnectedCaptionSuffix);
   setWindowTitle(title);
   const QString reason =
-      connected ? QString() : QString::fromUtf8(kNotConnectedReason);
+      !connected ? QString::fromUtf8(kNotConnectedReason)
+                 : QString::fromStdString(read_only_);
   for (QAction* action : changing_actions_) {
     // The modify commands also wait for their dialog to exist.
     const bool ready = (action != modify_action_ && action != modify_button_) ||
                        bool(open_modify_dialog_);
-    action->setEnabled(connected && ready);
+    action->setEnabled(Writable() && ready);
     action->setStatusTip(reason);
     if (action == modify_button_) {
-      action->setToolTip(connected ? QStringLiteral("予定を修正する") : reason);
+      action->setToolTip(Writable() ? QStringLiteral("予定を修正する") : reason);
     }
   }
 }

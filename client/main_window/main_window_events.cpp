@@ -62,8 +62,8 @@ void TForm1::SetEntryDialogOpener(std::function<void(int, int)> open) {
 
 void TForm1::SetModifyDialogOpener(std::function<void()> open) {
   open_modify_dialog_ = std::move(open);
-  modify_action_->setEnabled(bool(open_modify_dialog_) && connected_);
-  modify_button_->setEnabled(bool(open_modify_dialog_) && connected_);
+  modify_action_->setEnabled(bool(open_modify_dialog_) && Writable());
+  modify_button_->setEnabled(bool(open_modify_dialog_) && Writable());
 }
 
 void TForm1::SetMonthOverviewOpener(std::function<void()> open) {
@@ -86,8 +86,8 @@ void TForm1::AddHolidayLawListener(std::function<void(THolidayLaw)> listener) {
 }
 
 void TForm1::SendChange(const ListChange& change, const LineList& before) {
-  connection_.SendText(EncodeChangeNotice(change));
   tracker_.Sent(change, before);
+  session_.SendChange(change);
 }
 
 void TForm1::SetHolidayLaw(THolidayLaw law) {
@@ -117,8 +117,8 @@ void TForm1::TimerTick() {
 
 void TForm1::OpenEntryDialog() {
   if (!open_entry_dialog_ || closing_) return;
-  if (!connected_) {
-    SetStatusText(0, kNotConnectedReason);
+  if (!Writable()) {
+    SetStatusText(0, connected_ ? read_only_ : kNotConnectedReason);
     return;
   }
   const TMonthlyCalendar& month = MonthView();

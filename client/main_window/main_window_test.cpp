@@ -150,7 +150,9 @@ TEST_F(MainWindowTest, ConnectingAndABroadcastReloadEveryCopy) {
 
 TEST_F(MainWindowTest, ASentChangeIsCheckedAgainstTheNextLists) {
   Connect();
-  Form().Tracker().SetWaitMs(1000);
+  // Changes made before the server is known to be an older one (it sends
+  // no greeting) wait for that first.
+  Form().Tracker().SetWaitMs(kGreetingWaitMs + 1000);
   const ListChange arrives = ListChange::Add(ToFileText("7,9,山田会議"));
   const ListChange lost = ListChange::Add(ToFileText("7,10,山田年休"));
   const LineList before = Form().MonthView().SpecialDayList();

@@ -50,6 +50,12 @@ std::filesystem::path ListMaintenance::ListPath() const {
   return folder_ / kListFileName;
 }
 
+void ListMaintenance::SaveProposal(const LineList& lines) {
+  if (!WritesProposal || WritesProposal()) {
+    SaveLines(ProposedListPath(), lines, file_system_);
+  }
+}
+
 std::filesystem::path ListMaintenance::ProposedListPath() const {
   return folder_ / kProposedListFileName;
 }
@@ -63,7 +69,7 @@ void ListMaintenance::Sort(MaintenancePrompts& prompts,
   if (!prompts.Confirm(kSortQuestion)) return;
   const LineList lines = LoadLines(ListPath(), file_system_);
   ListCollator collator;
-  SaveLines(ProposedListPath(), SortListLines(lines, collator), file_system_);
+  SaveProposal(SortListLines(lines, collator));
   views.send_change(ListChange{}, lines);
 }
 
@@ -85,7 +91,7 @@ void ListMaintenance::OpenListFile(MaintenancePrompts& prompts,
     return;
   }
   const LineList before = views.week_strip_lines();
-  SaveLines(ProposedListPath(), lines, file_system_);
+  SaveProposal(lines);
   views.show_lines(lines);
   views.send_change(ListChange::ReplaceAll(lines), before);
 }
@@ -108,7 +114,7 @@ void ListMaintenance::RemoveUnreadableLines(MaintenancePrompts& prompts,
   for (const MalformedDayLine& line : found) {
     change.steps.push_back({ChangeStep::Op::kRemove, line.line, 0});
   }
-  SaveLines(ProposedListPath(), proposal, file_system_);
+  SaveProposal(proposal);
   views.send_change(change, lines);
 }
 
@@ -124,8 +130,7 @@ void ListMaintenance::DeleteMonth(int month, const MaintenanceViews& views) {
   CheckMonth(month);
   const LineList lines = LoadLines(ListPath(), file_system_);
   ListCollator collator;
-  SaveLines(ProposedListPath(), DeleteMonthLines(lines, month, collator),
-            file_system_);
+  SaveProposal(DeleteMonthLines(lines, month, collator));
   views.send_change(ListChange::DeleteMonth(month), lines);
 }
 
@@ -133,8 +138,7 @@ void ListMaintenance::KeepOnlyMonth(int month, const MaintenanceViews& views) {
   CheckMonth(month);
   const LineList lines = LoadLines(ListPath(), file_system_);
   ListCollator collator;
-  SaveLines(ProposedListPath(), KeepOnlyMonthLines(lines, month, collator),
-            file_system_);
+  SaveProposal(KeepOnlyMonthLines(lines, month, collator));
   views.send_change(ListChange::KeepOnlyMonth(month), lines);
 }
 

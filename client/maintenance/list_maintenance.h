@@ -123,7 +123,12 @@ class ListMaintenance {
   std::filesystem::path BackupPath() const;
   std::filesystem::path ProposedListPath() const;
 
+  // Whether the whole proposal goes to "velta.tmp" too (for an older
+  // server); unbound, it always does.
+  std::function<bool()> WritesProposal;
+
  private:
+  void SaveProposal(const LineList& lines);
   std::filesystem::path folder_;
   FileSystem& file_system_;
 };

@@ -213,7 +213,9 @@ void ModifyDialogLogic::ReplaceFullList(LineList lines) {
 
 void ModifyDialogLogic::Finish() {
   if (HasChanges()) {
-    SaveLines(ProposedListPath(), full_list_, file_system_);
+    if (!WritesProposal || WritesProposal()) {
+      SaveLines(ProposedListPath(), full_list_, file_system_);
+    }
     const ListChange change = std::exchange(pending_, {});
     const LineList before = base_;
     base_ = full_list_;

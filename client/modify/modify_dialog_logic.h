@@ -129,6 +129,9 @@ class ModifyDialogLogic {
   std::function<void()> OnReloadWeekStrip;
   std::function<void(const ListChange& change, const LineList& before)>
       OnSendChange;
+  // Whether the whole proposal goes to "velta.tmp" too (for an older
+  // server); unbound, it always does.
+  std::function<bool()> WritesProposal;
 
  private:
   // The full-list index `shown` stands for, or nullopt.

@@ -310,7 +310,9 @@ void ReadingTools::ProposeAddedLines(const LineList& lines) {
   // file; a server that knows changes applies just the added lines.
   LineList proposed = views.SpecialDayList(kDay);
   proposed.insert(proposed.end(), lines.begin(), lines.end());
-  SaveLines(folder_ / kProposedListFileName, proposed);
+  if (main_.WritesProposal()) {
+    SaveLines(folder_ / kProposedListFileName, proposed);
+  }
   const LineList before = views.SpecialDayList(kMonth);
   ListChange change;
   for (const std::string& line : lines) {

@@ -40,6 +40,13 @@ std::string NotArrivedMessage(const std::string& description) {
          description + "\n\n予定表を確かめて、必要ならやり直してください。";
 }
 
+std::string RefusedMessage(const std::string& description,
+                           const std::string& why) {
+  return "次の変更はサーバーに受け付けられませんでした。"
+         "予定表には反映されていません。\n\n" +
+         description + "\n\n（" + why + "）";
+}
+
 ChangeTracker::ChangeTracker(EventLoop& loop, int wait_ms)
     : loop_(loop), wait_ms_(wait_ms) {}
 
@@ -55,6 +62,16 @@ void ChangeTracker::Sent(ListChange change, LineList before) {
     waiting_.erase(it);
     if (OnNotArrived) OnNotArrived(description);
   });
+}
+
+void ChangeTracker::Forget(const ListChange& change) {
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    if (it->change == change) {
+      loop_.StopTimer(it->timer);
+      waiting_.erase(it);
+      return;
+    }
+  }
 }
 
 void ChangeTracker::ListLoaded(const LineList& lines) {

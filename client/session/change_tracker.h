@@ -19,6 +19,11 @@ std::string DescribeChange(const ListChange& change);
 // The message shown when a change did not reach the server in time.
 std::string NotArrivedMessage(const std::string& description);
 
+// The message shown when the server refused a change for good; `why` says
+// why.
+std::string RefusedMessage(const std::string& description,
+                           const std::string& why);
+
 // Checks that each change this client sent reaches the published list: every
 // list loaded after a broadcast is compared with the changes still waiting
 // (ListShowsChange); a change that no such list shows within the wait is
@@ -38,6 +43,9 @@ class ChangeTracker {
 
   // A change went to the server; `before` is the list it was made on.
   void Sent(ListChange change, LineList before);
+  // Stops waiting for the first change equal to `change` (it was refused,
+  // and said so).
+  void Forget(const ListChange& change);
   // A list published by the server after a broadcast.
   void ListLoaded(const LineList& lines);
 

@@ -1,9 +1,13 @@
 #include "client/session/server_session.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <stdexcept>
 
 #include "client/common/main_window_texts.h"
+#include "client/session/change_tracker.h"
+#include "trust/notice_mac.h"
 
 namespace velta {
 
@@ -22,14 +26,87 @@ void ServerSession::Connected() {
   connected_ = true;
   was_connected_ = true;
   retry_ms_ = kFirstRetryMs;
-  ++retry_generation_;  // a pending attempt is no longer needed
+  const std::uint64_t generation = ++retry_generation_;  // no retry needed
+  kind_ = Kind::kUnknown;
+  frames_ = FrameReader();
+  nonce_.clear();
+  last_number_ = 0;
+  sent_.clear();
   shell_.SetConnected(true);
   shell_.SetStatusText(0, (again ? kReconnectedPrefix : "") + LoginText());
   reloader_.Connected();
+  if (!Later) return;
+  // A server of this version greets at once; changes made meanwhile wait
+  // for it, or for this long, after which the server counts as an older one.
+  Later(kGreetingWaitMs, [this, generation] {
+    if (generation == retry_generation_ && connected_ &&
+        kind_ == Kind::kUnknown) {
+      BecomeOlder();
+    }
+  });
 }
 
 void ServerSession::DataArrived() {
-  connection_.ReceiveText();
+  // Everything that is there is taken now: a broadcast of many pieces
+  // costs one reload, not one per piece.
+  std::size_t received = 0;
+  for (int i = 0; i < 4096; ++i) {
+    const std::string got = connection_.ReceiveText();
+    frames_.Append(got);
+    received += got.size();
+    if (got.size() < 1024) break;
+  }
+  if (shell_.WindowClosing()) return;
+  if (kind_ == Kind::kUnknown && frames_.Buffered() > 0) {
+    // An older server's first bytes are a list text, never a frame.
+    ServerFrame first;
+    FrameReader peek = frames_;
+    if (peek.Next(first) == FrameReader::Item::kOther) BecomeOlder();
+  }
+  if (kind_ == Kind::kOlder || (kind_ == Kind::kUnknown && received == 0)) {
+    // Any bytes from an older server mean "the list changed".
+    frames_ = FrameReader();
+    Reload();
+    return;
+  }
+  ServerFrame frame;
+  for (FrameReader::Item item;
+       (item = frames_.Next(frame)) != FrameReader::Item::kNone;) {
+    if (item == FrameReader::Item::kOther) {
+      Reload();  // a list text sent before the hello was taken
+      continue;
+    }
+    auto number = [&frame]() -> std::uint64_t {
+      return frame.fields.empty() ? 0 : std::strtoull(frame.fields[0].c_str(),
+                                                      nullptr, 10);
+    };
+    switch (frame.kind) {
+      case kGreetingFrame:
+        Greeted(frame);
+        break;
+      case kPublishedFrame:
+        Reload();
+        break;
+      case kTakenFrame:
+        sent_.erase(number());
+        break;
+      case kFailedFrame:
+        // Not saved: the views lose the change again; the change tracker
+        // still names it when no list shows it.
+        sent_.erase(number());
+        Reload();
+        break;
+      case kRefusedFrame:
+        Refused(number(), frame.fields.size() > 1 ? frame.fields[1] : "");
+        break;
+      default:
+        break;
+    }
+    if (shell_.WindowClosing()) return;
+  }
+}
+
+void ServerSession::Reload() {
   if (shell_.WindowClosing() || reload_pending_) return;
   if (!Defer) {
     reloader_.BroadcastReceived();
@@ -40,6 +117,99 @@ void ServerSession::DataArrived() {
     reload_pending_ = false;
     if (!shell_.WindowClosing()) reloader_.BroadcastReceived();
   });
+}
+
+void ServerSession::Greeted(const ServerFrame& frame) {
+  if (kind_ == Kind::kOlder || frame.fields.size() < 2 ||
+      frame.fields[0] != kProtocolVersion ||
+      frame.fields[1].size() != kNonceHexDigits) {
+    return;
+  }
+  kind_ = Kind::kFramed;
+  nonce_ = frame.fields[1];
+  connection_.SendText(std::string(kClientHello));
+  ReadKey();
+  // The list as of the connection's acceptance: a publish made while the
+  // connection waited to be accepted reached it through no broadcast.
+  Reload();
+  for (ListChange& change : std::exchange(held_, {})) SendChange(change);
+}
+
+void ServerSession::BecomeOlder() {
+  kind_ = Kind::kOlder;
+  shell_.SetReadOnly("");
+  for (ListChange& change : std::exchange(held_, {})) SendChange(change);
+}
+
+void ServerSession::ReadKey() {
+  key_ = ReadFolderKey(reloader_.Folder());
+  if (key_.key) {
+    shell_.SetReadOnly("");
+    return;
+  }
+  const std::string why = "共有フォルダの鍵（" + key_.problem +
+                          "）のため、予定表は読み取り専用です";
+  shell_.SetReadOnly(why);
+  shell_.SetStatusText(0, why);
+}
+
+void ServerSession::SendChange(const ListChange& change) {
+  switch (kind_) {
+    case Kind::kUnknown:
+      held_.push_back(change);
+      return;
+    case Kind::kOlder:
+      connection_.SendText(EncodeChangeNotice(change));
+      return;
+    case Kind::kFramed:
+      SendSigned(Sent{change, EncodeSignedPayload({change, {}, {}}), 0});
+      return;
+  }
+}
+
+void ServerSession::SendSigned(Sent sent) {
+  if (!key_.key) {
+    // Read-only: nothing may reach the server; the views go back to the
+    // published list.
+    if (OnChangeRefused) OnChangeRefused(sent.change, key_.problem);
+    Reload();
+    return;
+  }
+  const std::uint64_t number = ++last_number_;
+  ++sent.attempts;
+  connection_.SendText(EncodeSignedNotice(
+      number, NoticeMac(*key_.key, nonce_, number, sent.payload),
+      sent.payload));
+  sent_[number] = std::move(sent);
+}
+
+void ServerSession::Refused(std::uint64_t number, const std::string& why) {
+  auto it = sent_.find(number);
+  if (it == sent_.end()) return;
+  Sent sent = std::move(it->second);
+  sent_.erase(it);
+  if (why == kRefusedMac || why == kRefusedNoKey) {
+    // The key may have been made anew since it was read: read it again and
+    // send once more with it.
+    const std::optional<FolderKey> used = key_.key;
+    ReadKey();
+    if (key_.key && key_.key != used && sent.attempts < 3) {
+      SendSigned(std::move(sent));
+      return;
+    }
+  }
+  std::string reason;
+  if (why == kRefusedMac) {
+    reason = "共有フォルダの鍵（velta.key）がサーバーの鍵と合いません";
+  } else if (why == kRefusedNoKey) {
+    reason = "サーバーが共有フォルダの鍵を使えません";
+  } else if (why == kRefusedReplay) {
+    reason = "同じ通知が二度届きました";
+  } else {
+    reason = "通知の形式が正しくありません";
+  }
+  Reload();
+  if (OnChangeRefused) OnChangeRefused(sent.change, reason);
 }
 
 void ServerSession::ClosedByServer() {

@@ -3,16 +3,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "client/common/main_window_shell.h"
 #include "client/common/schedule_reloader.h"
 #include "client/common/server_connection.h"
+#include "schedule/list_change.h"
+#include "schedule/server_frames.h"
+#include "trust/folder_key.h"
 
 namespace velta {
 
 // The update notice a client sends after writing "velta.tmp".
 inline constexpr char kUpdateNotice[] = "a";
+
+// How long a new connection waits for the server's greeting; a server that
+// sends none by then is an older one, which reads "velta.tmp".
+inline constexpr int kGreetingWaitMs = 1500;
 
 // Delays between attempts to reach the server again: 1 s, doubling, at most
 // 30 s.
@@ -20,8 +29,14 @@ inline constexpr int kFirstRetryMs = 1000;
 inline constexpr int kLongestRetryMs = 30000;
 
 // The client's side of the update protocol: what the main window does on
-// each event of its server connection. Any bytes from the server mean "the
-// list has changed": the client reloads "velta.lst".
+// each event of its server connection. A server of this version greets the
+// connection with a nonce; the session then asks for frames (the hello),
+// signs each change with the folder's key (velta.key) and reloads
+// "velta.lst" once per publish. With an older server, which greets no one,
+// any bytes mean "the list has changed", and the dialogs still write their
+// whole proposal to "velta.tmp" (WritesProposal).
+//
+// A client that cannot read the folder's key stays read-only and says why.
 //
 // A lost or failed connection does not end the program: the window says
 // that it is not connected, the commands that change shared files are
@@ -64,6 +79,20 @@ class ServerSession {
   // Sends the update notice "a" on the connection.
   void SendUpdateNotice();
 
+  // Sends `change`: signed to a server of this version, as a change notice to an older one; while the kind of server
+  // is not known yet, it waits for the greeting.
+  void SendChange(const ListChange& change);
+  // Whether the dialogs must write their whole proposal to "velta.tmp": not
+  // for a server of this version, which takes the change itself.
+  bool WritesProposal() const { return kind_ != Kind::kFramed; }
+  // Whether the server greeted this connection.
+  bool ServerSignsChanges() const { return kind_ == Kind::kFramed; }
+
+  // A change the server refused for good, or one it could not save: the
+  // views have been loaded again without it. `why` is Japanese.
+  std::function<void(const ListChange& change, const std::string& why)>
+      OnChangeRefused;
+
   // The login text of status field 1 (UTF-8).
   std::string LoginText();
 
@@ -75,8 +104,21 @@ class ServerSession {
   std::function<void(int delay_ms, std::function<void()> work)> Later;
 
  private:
+  enum class Kind { kUnknown, kFramed, kOlder };
+  struct Sent {
+    ListChange change;
+    std::string payload;
+    int attempts = 0;
+  };
+
   void Lost(const std::string& status);
   void Attempt(std::uint64_t generation);
+  void Reload();
+  void Greeted(const ServerFrame& frame);
+  void BecomeOlder();
+  void ReadKey();
+  void SendSigned(Sent sent);
+  void Refused(std::uint64_t number, const std::string& why);
 
   ServerConnection& connection_;
   ScheduleReloader& reloader_;
@@ -87,6 +129,16 @@ class ServerSession {
   int retry_ms_ = kFirstRetryMs;
   // Counts scheduled attempts; only the newest one runs.
   std::uint64_t retry_generation_ = 0;
+
+  Kind kind_ = Kind::kUnknown;
+  FrameReader frames_;
+  std::string nonce_;
+  std::uint64_t last_number_ = 0;
+  KeyReading key_;
+  // Signed notices not answered yet, by number.
+  std::map<std::uint64_t, Sent> sent_;
+  // Changes made before the server's kind was known.
+  std::vector<ListChange> held_;
 };
 
 }  // namespace velta

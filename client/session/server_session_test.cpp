@@ -100,6 +100,7 @@ TEST_F(ServerSessionTest, ALostConnectionIsTriedAgainWithGrowingDelays) {
        {&ServerSession::ClosedByServer, &ServerSession::Failed}) {
     session_.Connected();
     EXPECT_TRUE(shell_.connected);
+    timers.due.clear();  // the wait for the greeting
     shell_.messages.clear();
     connection_.opens = 0;
     (session_.*lose)();
