@@ -1,10 +1,15 @@
 #include "schedule/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "schedule/file_error.h"
 
@@ -21,6 +26,7 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now and reports the result of close(2).
   int Close() {
     const int result = ::close(fd_);
@@ -81,40 +87,59 @@ class PosixFileSystem : public FileSystem {
     std::string pattern = ".";
     pattern += target.filename().string();
     pattern += ".XXXXXX";
-    std::string name = (FolderOf(target) / pattern).string();
-    Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.get() < 0) throw FileError(target, FileOperation::kWrite, errno);
+    int fd = -1;
+    std::string name;
+    // A start of the server removes every temporary that no program holds
+    // (a crash left it); a new one is held from the moment it exists, and
+    // one removed in the instant before the lock is made again.
+    for (int attempt = 0; fd < 0; ++attempt) {
+      name = (FolderOf(target) / pattern).string();
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd < 0) throw FileError(target, FileOperation::kWrite, errno);
+      struct stat held;
+      if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+          held.st_nlink == 0 && attempt < 3) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+    Descriptor descriptor(fd);
     const std::filesystem::path temporary(name);
     try {
       struct stat info;
       const mode_t mode = ::stat(target.c_str(), &info) == 0
                               ? (info.st_mode & 07777)
                               : DefaultFileMode();
-      if (::fchmod(fd.get(), mode) != 0) Fail(target);
+      if (::fchmod(fd, mode) != 0) Fail(target);
       size_t written = 0;
       while (written < content.size()) {
-        const ssize_t n = ::write(fd.get(), content.data() + written,
-                                  content.size() - written);
+        const ssize_t n =
+            ::write(fd, content.data() + written, content.size() - written);
         if (n < 0) {
           if (errno == EINTR) continue;
           Fail(target);
         }
         written += static_cast<size_t>(n);
       }
-      if (::fsync(fd.get()) != 0) Fail(target);
-      if (fd.Close() != 0) Fail(target);
+      if (::fsync(fd) != 0) Fail(target);
     } catch (...) {
-      Remove(temporary);
+      ::unlink(name.c_str());
       throw;
     }
+    // Still open, so still locked, until it is renamed or removed.
+    const std::lock_guard lock(mutex_);
+    held_[name] = descriptor.Release();
     return temporary;
   }
 
   void Rename(const std::filesystem::path& from,
               const std::filesystem::path& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) {
-      throw FileError(to, FileOperation::kWrite, errno);
+      const int error = errno;
+      Let(from);
+      throw FileError(to, FileOperation::kWrite, error);
     }
+    Let(from);
     // Make the new directory entry durable too; a failure here loses
     // nothing that a reader could see, so it is not reported.
     Descriptor folder(
@@ -124,12 +149,29 @@ class PosixFileSystem : public FileSystem {
 
   void Remove(const std::filesystem::path& path) noexcept override {
     ::unlink(path.c_str());
+    Let(path);
   }
 
  private:
   [[noreturn]] static void Fail(const std::filesystem::path& target) {
     throw FileError(target, FileOperation::kWrite, errno);
   }
+
+  // Lets go of a temporary's lock, if this object holds it.
+  void Let(const std::filesystem::path& temporary) noexcept {
+    int fd = -1;
+    {
+      const std::lock_guard lock(mutex_);
+      auto it = held_.find(temporary.string());
+      if (it == held_.end()) return;
+      fd = it->second;
+      held_.erase(it);
+    }
+    ::close(fd);
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, int> held_;  // temporaries written, not yet renamed
 };
 
 }  // namespace

@@ -20,7 +20,9 @@ class FileSystem {
   // Creates a new file in the folder of "target" that holds "content",
   // flushed to stable storage and with the permissions "target" has (or
   // would get when created), and returns its path. "target" itself is not
-  // touched. Failures name "target".
+  // touched. Failures name "target". The real file system holds an
+  // exclusive flock(2) on the file until it is renamed or removed, so
+  // RemoveLeftTemporaries can tell a write in progress from a leftover.
   virtual std::filesystem::path WriteTemporary(
       const std::filesystem::path& target, std::string_view content) = 0;
 

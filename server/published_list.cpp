@@ -1,6 +1,9 @@
 #include "server/published_list.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -11,6 +14,7 @@
 #include "schedule/file_names.h"
 #include "schedule/list_change.h"
 #include "schedule/list_sort.h"
+#include "trust/folder_key.h"
 
 namespace velta {
 
@@ -57,17 +61,25 @@ void PublishedList::Refresh() {
 
 void PublishedList::SkipCurrentProposal() {
   try {
-    taken_proposal_ = file_system_->ReadFile(ProposalPath());
+    const std::optional<Signature> signature = SignatureOf(ProposalPath());
+    taken_proposal_ =
+        Proposal{file_system_->ReadFile(ProposalPath()), signature};
   } catch (const FileError&) {
     taken_proposal_.reset();
   }
 }
 
 std::optional<LineList> PublishedList::ReadProposal() {
-  std::string content = file_system_->ReadFile(ProposalPath());
-  if (taken_proposal_ == content) return std::nullopt;
-  LineList lines = SplitLines(content);
-  read_proposal_ = std::move(content);
+  // The same lines written anew (a member adds again what another removed)
+  // are a new proposal; only the very file taken last is passed over.
+  const std::optional<Signature> signature = SignatureOf(ProposalPath());
+  Proposal proposal{file_system_->ReadFile(ProposalPath()), signature};
+  if (taken_proposal_ && taken_proposal_->content == proposal.content &&
+      taken_proposal_->signature == proposal.signature) {
+    return std::nullopt;
+  }
+  LineList lines = SplitLines(proposal.content);
+  read_proposal_ = std::move(proposal);
   return lines;
 }
 
@@ -111,15 +123,13 @@ void PublishedList::Committed(std::shared_ptr<LineList> lines,
   read_proposal_.reset();
 }
 
-int RemoveStaleTemporaries(const std::filesystem::path& folder,
-                           int min_age_seconds) {
+int RemoveLeftTemporaries(const std::filesystem::path& folder) {
   // The names FileSystem::WriteTemporary gives: "." name "." six letters.
   static constexpr const char* kNames[] = {
-      kListFileName,     kProposedListFileName, kBackupFileName,
-      kSnapshotFileName, kUserFileName,         kAddressFileName};
+      kListFileName, kProposedListFileName, kBackupFileName, kSnapshotFileName,
+      kUserFileName, kAddressFileName,      kKeyFileName};
   int removed = 0;
   std::error_code error;
-  const std::time_t now = std::time(nullptr);
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     bool ours = false;
@@ -129,12 +139,17 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder,
                       name.compare(0, prefix.size(), prefix) == 0);
     }
     if (!ours) continue;
+    const int fd = ::open(entry.path().c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) continue;
     struct stat info;
-    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        now - info.st_mtime < min_age_seconds) {
-      continue;
+    // A program that is writing it holds its lock; a leftover nobody holds.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::unlink(entry.path().c_str()) == 0) {
+      ++removed;
     }
-    if (::unlink(entry.path().c_str()) == 0) ++removed;
+    ::close(fd);
   }
   return removed;
 }

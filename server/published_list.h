@@ -22,9 +22,9 @@ namespace velta {
 // differ from what this object last read or wrote), and written only as a
 // whole, atomically, sorted.
 //
-// Also remembers the content of "velta.tmp" that was last taken, so a bare
-// notice whose "velta.tmp" did not change (a stray byte, a repeated notice)
-// publishes nothing.
+// Also remembers the "velta.tmp" that was last taken (its content and the
+// file's identity and time), so a bare notice whose "velta.tmp" was not
+// written again (a stray byte, a repeated notice) publishes nothing.
 class PublishedList {
  public:
   // `file_system` must outlive this object.
@@ -106,17 +106,20 @@ class PublishedList {
   std::shared_ptr<const std::string> text_ =
       std::make_shared<const std::string>();
   std::optional<Signature> signature_;
-  std::optional<std::string> taken_proposal_;
-  std::optional<std::string> read_proposal_;
+  struct Proposal {
+    std::string content;
+    std::optional<Signature> signature;
+  };
+  std::optional<Proposal> taken_proposal_;
+  std::optional<Proposal> read_proposal_;
 };
 
 // Removes the temporary files that an atomic replacement of one of the
 // shared folder's files leaves when its program dies between writing and
-// renaming (".velta.lst.Ab12Cd" and the like), when older than
-// `min_age_seconds`: a younger one may belong to a write in progress.
-// Returns how many went.
-int RemoveStaleTemporaries(const std::filesystem::path& folder,
-                           int min_age_seconds = 600);
+// renaming (".velta.lst.Ab12Cd" and the like), whatever their age, unless
+// a program holds one (a write in progress: FileSystem::WriteTemporary
+// locks it). Returns how many went.
+int RemoveLeftTemporaries(const std::filesystem::path& folder);
 
 }  // namespace velta
 

@@ -1,6 +1,11 @@
 #include "server/published_list.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <utime.h>
 
 #include <ctime>
@@ -13,6 +18,7 @@ namespace {
 
 using testing::FaultyFileSystem;
 using testing::TempFolder;
+using testing::ReadBytes;
 using testing::WriteBytes;
 
 TEST(PublishedListTest, ReadsTheListAgainOnlyWhenItChanged) {
@@ -67,22 +73,38 @@ TEST(PublishedListTest, TakesEachProposalOnce) {
   EXPECT_FALSE(list.ReadProposal());
 }
 
-TEST(RemoveStaleTemporariesTest, RemovesOnlyOldLeftoversOfOurNames) {
+TEST(RemoveLeftTemporariesTest, RemovesLeftoversOfOurNamesThatNobodyHolds) {
   TempFolder folder;
-  const std::time_t old = std::time(nullptr) - 3600;
   for (const char* name :
-       {".velta.lst.Ab12Cd", ".user.dat.xyzXYZ", ".velta.lst.young1",
+       {".velta.lst.Ab12Cd", ".user.dat.xyzXYZ", ".velta.key.k3yK3y",
         ".other.txt.Ab12Cd", ".velta.lst.toolong1", "velta.lst"}) {
     WriteBytes(folder / name, "x");
-    if (std::string(name) != ".velta.lst.young1") {
-      const utimbuf times{old, old};
-      ::utime((folder / name).c_str(), &times);
-    }
   }
-  EXPECT_EQ(RemoveStaleTemporaries(folder.path(), 600), 2);
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{
-                                  ".other.txt.Ab12Cd", ".velta.lst.toolong1",
-                                  ".velta.lst.young1", "velta.lst"}));
+  // A write in progress: written, not yet renamed.
+  FileSystem& files = FileSystem::Default();
+  const std::filesystem::path writing =
+      files.WriteTemporary(folder / "velta.lst", "1,1,x\r\n");
+  EXPECT_EQ(RemoveLeftTemporaries(folder.path()), 3);
+  std::vector<std::string> expected = {
+      ".other.txt.Ab12Cd", ".velta.lst.toolong1",
+      writing.filename().string(), "velta.lst"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.Entries(), expected);
+  // The write goes on as if nothing happened.
+  files.Rename(writing, folder / "velta.lst");
+  EXPECT_EQ(ReadBytes(folder / "velta.lst"), "1,1,x\r\n");
+  // A program that dies between writing and renaming leaves its
+  // temporary, but no lock on it.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    files.WriteTemporary(folder / "user.dat", "x");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(folder.Entries().size(), 4u);
+  EXPECT_EQ(RemoveLeftTemporaries(folder.path()), 1);
+  EXPECT_EQ(folder.Entries().size(), 3u);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void ScheduleServer::StartListening() {
   list_.SetFolder(folder_);
   if (!started_once_) {
     started_once_ = true;
-    RemoveStaleTemporaries(folder_);
+    RemoveLeftTemporaries(folder_);
     // A proposal left from before this start is never published by a bare
     // notice that did not write it.
     list_.SkipCurrentProposal();

@@ -582,28 +582,39 @@ TEST_F(ScheduleServerTest, AValidNoticeBeforeStrayBytesIsApplied) {
 TEST_F(ScheduleServerTest, AnOlderClientsProposalKeepsWhatOthersPublished) {
   const int older = Connect();
   const int newer = Connect();
-  // The older client loaded 1,1,元日; meanwhile a newer client added a line.
+  // The older client proposes the list it loaded with its line added, while
+  // a newer client adds another line that it has not loaded yet.
+  WriteFileBytes(folder_ / "velta.tmp", "1,1,元日\r\n9,24,Sato\r\n");
   Send(newer, Signed(newer, ListChange::Add("2,2,new")));
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 1; }));
-  WriteFileBytes(folder_ / "velta.tmp", "1,1,元日\r\n9,24,Sato\r\n");
   Notify(older);
   ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 2; }));
-  EXPECT_EQ(server_->PublishedLines(),
-            (LineList{"1,1,元日", "2,2,new", "9,24,Sato"}));
-  // A newer client removes the older client's line, which adds it again:
-  // the same proposal written anew is taken.
-  Send(newer, Signed(newer, ListChange::Remove("9,24,Sato")));
-  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 3; }));
-  fs::remove(folder_ / "velta.tmp");
-  WriteFileBytes(folder_ / "velta.tmp", "1,1,元日\r\n2,2,new\r\n9,24,Sato\r\n");
+  const LineList all = {"1,1,元日", "2,2,new", "9,24,Sato"};
+  EXPECT_EQ(server_->PublishedLines(), all);
+  // It loaded that list and proposes it with one line more: nothing is
+  // doubled.
+  WriteFileBytes(folder_ / "velta.tmp",
+                 "1,1,元日\r\n2,2,new\r\n3,3,x\r\n9,24,Sato\r\n");
   Notify(older);
-  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 4; }));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 3; }));
   EXPECT_EQ(server_->PublishedLines(),
-            (LineList{"1,1,元日", "2,2,new", "9,24,Sato"}));
+            (LineList{"1,1,元日", "2,2,new", "3,3,x", "9,24,Sato"}));
+  // A newer client removes the older client's line; the older client adds
+  // it again, and its "velta.tmp" is byte for byte what it wrote before:
+  // written anew, it is taken.
+  Send(newer, Signed(newer, ListChange::Remove("9,24,Sato")));
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 4; }));
+  fs::remove(folder_ / "velta.tmp");
+  WriteFileBytes(folder_ / "velta.tmp",
+                 "1,1,元日\r\n2,2,new\r\n3,3,x\r\n9,24,Sato\r\n");
+  Notify(older);
+  ASSERT_TRUE(StepUntil(loop_, [&] { return published_ == 5; }));
+  EXPECT_EQ(server_->PublishedLines(),
+            (LineList{"1,1,元日", "2,2,new", "3,3,x", "9,24,Sato"}));
   // A stray notice with the file untouched publishes nothing.
   Notify(older);
   StepFor(loop_, 2 * ScheduleServer::kLoneNoticeWaitMs + 100);
-  EXPECT_EQ(published_, 4);
+  EXPECT_EQ(published_, 5);
 }
 
 class NoticeTest : public ScheduleServerTest {

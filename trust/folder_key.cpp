@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,7 @@ FolderKey CreateFolderKey(const std::filesystem::path& folder) {
   std::string name = (folder / ".velta.key.XXXXXX").string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw FileError(path, FileOperation::kWrite, errno);
+  ::flock(fd, LOCK_EX);  // a write in progress, not a leftover
   // The folder's members are those who may read "velta.lst": its group
   // gets what it has there, others get nothing.
   mode_t mode = 0660;
