@@ -6,6 +6,7 @@
 
 #include "schedule/test_support.h"
 #include "tools/tool_command.h"
+#include "trust/folder_key.h"
 
 namespace velta {
 namespace {
@@ -46,6 +47,24 @@ TEST(VeltactlSortTest, SortsInPlaceAsTheMenuSortDoes) {
             "\r\n1,5,Oda\r\n1,15,abe\r\n1,15,\x8e\x52\x93\x63\r\n2,3,Ito\r\n"
             "10,1,Abe\r\n");
   EXPECT_EQ(folder.Entries().size(), 1u);
+}
+
+TEST(VeltactlRotateKeyTest, MakesANewKeyOnlyBesideAList) {
+  TempFolder folder;
+  const Result nowhere = RunTool({"rotate-key", "--state", Q(folder.path())});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("velta.lst がありません"), std::string::npos);
+  EXPECT_FALSE(ReadFolderKey(folder.path()).key);
+
+  WriteBytes(folder / "velta.lst", "");
+  const FolderKey first = CreateFolderKey(folder.path());
+  const Result rotated = RunTool({"rotate-key", "--state", Q(folder.path())});
+  EXPECT_EQ(rotated.status, 0) << rotated.err;
+  EXPECT_NE(rotated.out.find("新しい鍵"), std::string::npos);
+  const KeyReading now = ReadFolderKey(folder.path());
+  ASSERT_TRUE(now.key);
+  EXPECT_NE(*now.key, first);
+  EXPECT_EQ(RunTool({"rotate-key", "extra"}).status, 1);
 }
 
 TEST(VeltactlTest, UsageAndFileErrorsGoToStandardErrorInJapanese) {
