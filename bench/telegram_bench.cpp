@@ -38,7 +38,9 @@ void BM_SendAndReceiveOne(benchmark::State& state) {
     return;
   }
   std::int64_t received = 0;
-  listener.OnTelegram = [&](const std::string&) { ++received; };
+  listener.OnTelegram = [&](const std::string&, const std::string&) {
+    ++received;
+  };
   TelegramSender sender(loop, listener.LocalPort());
   for (auto _ : state) {
     const std::int64_t before = received;
@@ -59,7 +61,9 @@ void BM_AssembleBurst(benchmark::State& state) {
     return;
   }
   std::int64_t received = 0;
-  listener.OnTelegram = [&](const std::string&) { ++received; };
+  listener.OnTelegram = [&](const std::string&, const std::string&) {
+    ++received;
+  };
   const int port = std::stoi(listener.LocalPort());
   const std::string text(static_cast<std::size_t>(state.range(1)), 'x');
   for (auto _ : state) {

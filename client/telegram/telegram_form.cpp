@@ -15,6 +15,7 @@
 #include "client/settings/settings_dialog.h"
 #include "desktop/run_guarded.h"
 #include "schedule/cp932.h"
+#include "schedule/file_error.h"
 
 namespace velta {
 namespace {
@@ -93,8 +94,21 @@ TForm8::TForm8(TClientSettings& settings, std::filesystem::path folder,
   inbox_.ShowBox = [this](const std::string& utf8) {
     RunGuarded(ui_, parentWidget(), [&] { ShowTelegramBox(utf8); });
   };
-  listener_.OnTelegram = [this](const std::string& cp932) {
-    RunGuarded(ui_, parentWidget(), [&] { inbox_.Receive(cp932); });
+  listener_.OnTelegram = [this](const std::string& cp932,
+                                const std::string& address) {
+    RunGuarded(ui_, parentWidget(), [&] {
+      // addr.dat as it is now, to tell where the named sender should be.
+      TelegramContacts contacts;
+      try {
+        contacts.Load(folder_, file_system_);
+      } catch (const FileError&) {
+        // What could be read is compared; the box still shows the address.
+      }
+      inbox_.Receive(cp932, TelegramOrigin(DecodeCp932(cp932), address,
+                                           contacts.Names(),
+                                           contacts.Addresses(),
+                                           settings_.svrname));
+    });
   };
   if (!listener_.Open()) {
     listener_error_ = QStringLiteral(

@@ -42,7 +42,9 @@ class TelegramFormTest : public ::testing::Test {
     WriteBytes(folder_ / "addr.dat", "pc-yamada\r\n127.0.0.1\r\npc-abe\r\n");
     settings_.usename = "山田";
     settings_.useaddr = "pc-yamada";
-    peer_.OnTelegram = [this](const std::string& t) { at_peer_.push_back(t); };
+    peer_.OnTelegram = [this](const std::string& t, const std::string&) {
+      at_peer_.push_back(t);
+    };
   }
   void SetUp() override {
     ASSERT_TRUE(peer_.Open());
@@ -224,7 +226,8 @@ TEST_F(TelegramFormTest, EscapeClosesAndTheListenerGoesOn) {
 
   Deliver(EncodeCp932("17:00:00 サーバーから 停電 とのことです"));
   ASSERT_TRUE(StepUntil([&] { return ui_.shown.size() == 1; }));
-  EXPECT_EQ(ui_.shown[0].text, "17:00:00 サーバーから 停電 とのことです");
+  EXPECT_TRUE(
+      ui_.shown[0].text.startsWith("17:00:00 サーバーから 停電 とのことです"));
 }
 
 TEST_F(TelegramFormTest, ReceivedTelegramReachesHistoryStatusAndBox) {
@@ -233,7 +236,9 @@ TEST_F(TelegramFormTest, ReceivedTelegramReachesHistoryStatusAndBox) {
   Deliver(EncodeCp932(text));
   ASSERT_TRUE(StepUntil([&] { return ui_.shown.size() == 1; }));
   EXPECT_EQ(ui_.shown[0].icon, MessageIcon::kInformation);
-  EXPECT_EQ(ui_.shown[0].text, QString::fromStdString(text));
+  // The box says where it came from; 伊藤 is at 127.0.0.1 in addr.dat.
+  EXPECT_EQ(ui_.shown[0].text,
+            QString::fromStdString(text + "\n\n送信元: 127.0.0.1"));
   ASSERT_FALSE(statuses_.empty());
   EXPECT_EQ(statuses_.back(), QString::fromStdString(text));
   EXPECT_EQ(Box("ComboBox5")->currentText(), QString::fromStdString(text));
@@ -251,6 +256,21 @@ TEST_F(TelegramFormTest, ReceivedTelegramReachesHistoryStatusAndBox) {
   EXPECT_EQ(Box("ComboBox5")->currentText(),
             "9:06:30 abe さんから 3時から来客ですとのことです");
   SaveScreenshot(form_.get(), "telegram.png");
+
+  // A name that addr.dat does not hold, and a notice that claims to be the
+  // server's from another address: the box says so.
+  settings_.svrname = "192.0.2.1";
+  Deliver(EncodeCp932("9:07:00 社長 さんから 至急 とのことです"));
+  Deliver(EncodeCp932("9:07:01 サーバーから 保存できません とのことです"));
+  ASSERT_TRUE(StepUntil([&] { return ui_.shown.size() == 4; }));
+  EXPECT_TRUE(ui_.shown[2].text.endsWith(
+      "送信元: 127.0.0.1（社長 は addr.dat にない名前です。送信元に注意して"
+      "ください）"))
+      << ui_.shown[2].text.toStdString();
+  EXPECT_TRUE(ui_.shown[3].text.endsWith(
+      "送信元: 127.0.0.1（サーバー 192.0.2.1 からではありません。送信元に注意"
+      "してください）"))
+      << ui_.shown[3].text.toStdString();
 }
 
 TEST_F(TelegramFormTest, TakenPortIsToldInTheStatusLine) {

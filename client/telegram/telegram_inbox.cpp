@@ -9,7 +9,8 @@ namespace velta {
 TelegramInbox::TelegramInbox(EventLoop& loop, int max_open_boxes)
     : loop_(loop), max_open_boxes_(max_open_boxes) {}
 
-void TelegramInbox::Receive(const std::string& cp932) {
+void TelegramInbox::Receive(const std::string& cp932,
+                            const std::string& origin) {
   const std::string utf8 = DecodeCp932(cp932);
   std::weak_ptr<bool> life = life_;
   AddToHistory(utf8);
@@ -21,8 +22,9 @@ void TelegramInbox::Receive(const std::string& cp932) {
   }
   if (open_boxes_ >= max_open_boxes_) return;
   ++open_boxes_;
-  loop_.Post([this, life, utf8] {
-    if (!life.expired()) OpenBox(utf8);
+  const std::string box = origin.empty() ? utf8 : utf8 + "\n\n" + origin;
+  loop_.Post([this, life, box] {
+    if (!life.expired()) OpenBox(box);
   });
 }
 

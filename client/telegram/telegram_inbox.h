@@ -33,8 +33,9 @@ class TelegramInbox {
 
   // Takes a received telegram (CP932). History and status are updated at
   // once; the box opens from a later pass of the loop, outside the socket
-  // handler that delivered the telegram.
-  void Receive(const std::string& cp932);
+  // handler that delivered the telegram. The box also shows `origin`
+  // (UTF-8, TelegramOrigin) below the text.
+  void Receive(const std::string& cp932, const std::string& origin = {});
   // Appends a text (UTF-8) to the history, dropping the oldest beyond
   // kHistoryLimit.
   void AddToHistory(std::string utf8);

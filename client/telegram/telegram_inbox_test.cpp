@@ -64,7 +64,9 @@ TEST(TelegramInboxTest, FloodOpensAtMostAFewBoxes) {
   TelegramListener listener(loop, "0");
   ASSERT_TRUE(listener.Open());
   TelegramInbox inbox(loop, 3);
-  listener.OnTelegram = [&](const std::string& t) { inbox.Receive(t); };
+  listener.OnTelegram = [&](const std::string& t, const std::string&) {
+    inbox.Receive(t);
+  };
   std::vector<std::string> statuses;
   int boxes = 0;
   int most_open = 0;

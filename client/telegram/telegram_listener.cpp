@@ -43,6 +43,7 @@ void TelegramListener::Accepted(int socket) {
   Pending& pending = pending_[socket];
   pending = Pending{};
   pending.serial = next_serial_++;
+  pending.address = server_.PeerAddress(socket);
   std::weak_ptr<bool> life = life_;
   pending.idle_timer = loop_.StartTimer(
       idle_timeout_ms_, false, [this, life, socket, serial = pending.serial] {
@@ -87,13 +88,14 @@ void TelegramListener::Finish(int socket, bool disconnect) {
   auto it = pending_.find(socket);
   if (it == pending_.end()) return;
   std::string text = std::move(it->second.text);
+  const std::string address = std::move(it->second.address);
   if (it->second.idle_timer != 0) loop_.StopTimer(it->second.idle_timer);
   pending_.erase(it);
   text.resize(Cp932PrefixLength(text, kMaxTelegramBytes));
   if (disconnect) server_.Disconnect(socket);
   if (!text.empty() && OnTelegram) {
     auto handler = OnTelegram;
-    handler(text);
+    handler(text, address);
   }
 }
 

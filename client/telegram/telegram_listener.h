@@ -34,9 +34,11 @@ class TelegramListener {
   TelegramListener& operator=(const TelegramListener&) = delete;
   ~TelegramListener();
 
-  // Called with the CP932 bytes of each complete telegram, never empty. The
-  // handler must not destroy the listener.
-  std::function<void(const std::string& cp932)> OnTelegram;
+  // Called with the CP932 bytes of each complete telegram, never empty, and
+  // the dotted address it came from. The handler must not destroy the
+  // listener.
+  std::function<void(const std::string& cp932, const std::string& address)>
+      OnTelegram;
 
   // Starts listening. Returns false when the port cannot be opened;
   // LastError then holds the Windows Sockets error number.
@@ -57,6 +59,7 @@ class TelegramListener {
  private:
   struct Pending {
     std::string text;
+    std::string address;  // the sender's, as at acceptance
     TimerId idle_timer = 0;
     std::uint64_t serial = 0;
   };

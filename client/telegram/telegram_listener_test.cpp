@@ -34,7 +34,7 @@ std::string Repeat(const std::string& piece, int count) {
 class TelegramListenerTest : public ::testing::Test {
  protected:
   TelegramListenerTest() : listener_(loop_, "0") {
-    listener_.OnTelegram = [this](const std::string& text) {
+    listener_.OnTelegram = [this](const std::string& text, const std::string&) {
       received_.push_back(text);
     };
   }

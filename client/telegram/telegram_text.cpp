@@ -1,5 +1,7 @@
 #include "client/telegram/telegram_text.h"
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -74,6 +76,49 @@ std::size_t Cp932PrefixLength(std::string_view bytes, std::size_t max_bytes) {
     end += width;
   }
   return end;
+}
+
+namespace {
+
+bool IsDottedAddress(std::string_view text) {
+  in_addr parsed{};
+  return ::inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1;
+}
+
+}  // namespace
+
+std::string TelegramOrigin(std::string_view utf8_telegram,
+                           std::string_view address,
+                           const std::vector<std::string>& names,
+                           const std::vector<std::string>& addresses,
+                           std::string_view server) {
+  std::string origin = "送信元: " + std::string(address);
+  // "<time> <name> さんから …" or "<time> サーバーから …".
+  const std::size_t space = utf8_telegram.find(' ');
+  if (space == std::string_view::npos) return origin;
+  const std::string_view rest = utf8_telegram.substr(space + 1);
+  constexpr std::string_view kFromServer = "サーバーから ";
+  constexpr std::string_view kFromMember = " さんから ";
+  if (rest.starts_with(kFromServer)) {
+    if (IsDottedAddress(server) && server != address) {
+      origin += "（サーバー " + std::string(server) +
+                " からではありません。送信元に注意してください）";
+    }
+    return origin;
+  }
+  const std::size_t from = rest.find(kFromMember);
+  if (from == std::string_view::npos) return origin;
+  const std::string_view name = rest.substr(0, from);
+  for (std::size_t i = 0; i < names.size() && i < addresses.size(); ++i) {
+    if (names[i] != name) continue;
+    if (addresses[i] == address || !IsDottedAddress(addresses[i])) {
+      return origin;
+    }
+    return origin + "（addr.dat の " + std::string(name) + " のアドレス " +
+           addresses[i] + " とは違います。送信元に注意してください）";
+  }
+  return origin + "（" + std::string(name) +
+         " は addr.dat にない名前です。送信元に注意してください）";
 }
 
 }  // namespace velta

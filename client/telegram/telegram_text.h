@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velta {
 
@@ -38,6 +39,19 @@ std::string ComposeMemberTelegram(const TimeOfDay& time,
                                   std::string_view own_name,
                                   std::string_view host_name,
                                   std::string_view text);
+
+// The line a telegram's box shows below the text: where it came from
+// ("送信元: 192.168.1.7"), and, when the telegram names its sender, whether
+// that is where the sender should be: a member whose address in addr.dat
+// (`names` and `addresses`, paired by position) is another dotted address,
+// a name that addr.dat does not hold, or a notice "サーバーから" from
+// another address than the server's (`server`, when it is a dotted
+// address). A telegram can claim any name; this is how a member can tell.
+std::string TelegramOrigin(std::string_view utf8_telegram,
+                           std::string_view address,
+                           const std::vector<std::string>& names,
+                           const std::vector<std::string>& addresses,
+                           std::string_view server);
 
 // True when `utf8` holds nothing but blanks (half-width or full-width
 // spaces, tabs, line ends): such a message is not sent.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <string>
 
 namespace velta {
 namespace {
@@ -42,6 +45,46 @@ TEST(TelegramTextTest, ComposesTheMemberForms) {
         ComposeMemberTelegram(c.time, c.own_name, "pc01", c.text);
     EXPECT_EQ(composed, c.expected) << c.name;
   }
+}
+
+TEST(TelegramTextTest, TheOriginSaysWhereTheNamedSenderShouldBe) {
+  const std::vector<std::string> names = {"山田", "伊藤", "abe"};
+  const std::vector<std::string> addresses = {"192.168.1.5", "192.168.1.7",
+                                              "pc-abe"};
+  const std::string warn = "。送信元に注意してください）";
+  struct Case {
+    const char* name;
+    std::string telegram;
+    std::string address;
+    std::string origin;
+  } cases[] = {
+      {"member-at-home", "9:05:07 山田 さんから 会議 とのことです",
+       "192.168.1.5", "送信元: 192.168.1.5"},
+      {"member-elsewhere", "9:05:07 山田 さんから 会議 とのことです",
+       "192.168.1.9",
+       "送信元: 192.168.1.9（addr.dat の 山田 のアドレス 192.168.1.5 とは違い"
+       "ます" + warn},
+      {"unknown-name", "9:05:07 社長 さんから 至急 とのことです", "192.168.1.9",
+       "送信元: 192.168.1.9（社長 は addr.dat にない名前です" + warn},
+      {"host-name-not-compared", "9:05:07 abe さんから x とのことです",
+       "192.168.1.9", "送信元: 192.168.1.9"},
+      {"server", "9:05:07 サーバーから 保存 とのことです", "192.168.1.2",
+       "送信元: 192.168.1.2"},
+      {"not-the-server", "9:05:07 サーバーから 保存 とのことです",
+       "192.168.1.9",
+       "送信元: 192.168.1.9（サーバー 192.168.1.2 からではありません" + warn},
+      {"no-name", "ただの文", "192.168.1.9", "送信元: 192.168.1.9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TelegramOrigin(c.telegram, c.address, names, addresses,
+                             "192.168.1.2"),
+              c.origin)
+        << c.name;
+  }
+  // A server named by host name is not compared.
+  EXPECT_EQ(TelegramOrigin("9:05:07 サーバーから x とのことです", "10.0.0.1",
+                           names, addresses, "server"),
+            "送信元: 10.0.0.1");
 }
 
 TEST(TelegramTextTest, BlankMessages) {
