@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <memory>
 
 namespace velta {
 namespace {
@@ -30,9 +31,15 @@ TEST(TSingleInstance, DefaultsAndSecondComponentIsRefused) {
 }
 
 TEST(TSingleInstance, RefusedSecondDoesNotBlockANewOneLater) {
-  { TSingleInstance first; }
-  TSingleInstance again;  // The count went back to zero.
-  SUCCEED();
+  {
+    TSingleInstance first;
+    EXPECT_THROW(TSingleInstance second, EMultiSingleInstance);
+  }
+  // The refused one did not count: once the first is gone, one more may
+  // be made, and only one.
+  std::unique_ptr<TSingleInstance> again;
+  EXPECT_NO_THROW(again = std::make_unique<TSingleInstance>());
+  EXPECT_THROW(TSingleInstance third, EMultiSingleInstance);
 }
 
 TEST(TSingleInstance, FirstCopyHoldsLockAndSocketUntilDestroyed) {

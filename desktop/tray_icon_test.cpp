@@ -32,10 +32,13 @@ class FakeShell : public TrayShell {
 
   std::vector<Call> calls;
   bool refuse = false;
+  // Also receives the operations, and outlives the shell.
+  std::string* outside = nullptr;
 
  private:
   bool Log(char op, const TrayRecord& r) {
     calls.push_back({op, r});
+    if (outside != nullptr) *outside += op;
     return !refuse;
   }
 };
@@ -129,14 +132,16 @@ TEST(TIconTray, RefusedCallRaisesAndKeepsState) {
 }
 
 TEST(TIconTray, DestructionRemovesIconEvenWhenRefused) {
-  FakeShell* shell = new FakeShell;
-  {
+  std::string ops;
+  auto destroy_refused = [&ops] {
+    FakeShell* shell = new FakeShell;
+    shell->outside = &ops;
     TIconTray tray{std::unique_ptr<TrayShell>(shell)};
     tray.SetIcon(SomeIcon());
-    EXPECT_EQ(shell->Ops(), "A");
     shell->refuse = true;  // Must not throw out of the destructor.
-  }
-  SUCCEED();
+  };
+  EXPECT_NO_THROW(destroy_refused());
+  EXPECT_EQ(ops, "AD");  // the removal was asked for all the same
 }
 
 TEST(TIconTray, LoadedAddsIconAndPutsMainWindowAway) {
@@ -202,10 +207,14 @@ TEST(TIconTray, MouseMessagesFireEventsInOrder) {
 
 TEST(TIconTray, UnassignedEventsAreSkipped) {
   Tray t;
+  std::string log;
+  // Only the click is assigned: every other event is passed over, and the
+  // click still fires where it belongs.
+  t.tray.OnClick = [&log] { log += "click;"; };
   for (int m = kTrayMouseMove; m <= kTrayMButtonDblClk; ++m) {
-    t.tray.HandleNotification({m, QPoint(1, 1), 0});
+    EXPECT_NO_THROW(t.tray.HandleNotification({m, QPoint(1, 1), 0})) << m;
   }
-  SUCCEED();
+  EXPECT_EQ(log, "click;");
 }
 
 TEST(TIconTray, ButtonReleasePopsItsMenuAtTheCursor) {
