@@ -35,8 +35,18 @@ bool OfMonth(const std::string& line, int month) {
 
 std::ptrdiff_t CountPublished(const LineList& lines, const std::string& line) {
   const std::string wanted = Published(line);
+  // Publishing changes only the month and the day: a line whose rest from
+  // its second comma on differs cannot match, and is passed over without
+  // being rewritten (a list holds many thousand lines).
+  const std::size_t first = wanted.find(',');
+  const std::size_t second =
+      first == std::string::npos ? first : wanted.find(',', first + 1);
+  const std::string_view tail = second == std::string::npos
+                                    ? std::string_view()
+                                    : std::string_view(wanted).substr(second);
   return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-    return Published(l) == wanted;
+    return (tail.empty() || std::string_view(l).ends_with(tail)) &&
+           Published(l) == wanted;
   });
 }
 

@@ -79,7 +79,9 @@ TEST(ServerNoticeTest, NoticeToAllReachesTheClientInTheServerForm) {
   EXPECT_THAT(telegrams->Inbox().History(),
               ElementsAre(expected.toStdString()));
   EXPECT_EQ(form->StatusText(0), expected);
-  EXPECT_THAT(ui.Texts(), ElementsAre(expected));
+  // The box also says where the notice came from: the server itself.
+  EXPECT_THAT(ui.Texts(),
+              ElementsAre(expected + QStringLiteral("\n\n送信元: 127.0.0.1")));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 //                         every message box shown so far
 //   wait-for LINE         steps the event loop until "dump" would print
 //                         LINE (ten seconds at most), then prints the dump
+//   wait-week LINE        the same for a line of the week strip's list,
+//                         printing nothing (for lists too long to dump)
 //   telegram-port         prints "port <n>", where telegrams are received
 //   quit                  ends the program
 // Commands of the concurrent-change tests:
@@ -79,6 +81,7 @@
 #include "client/common/window_test_support.h"
 #include "desktop/fake_platform_ui.h"
 #include "desktop/font_substitution.h"
+#include "schedule/cp932.h"
 
 namespace velta {
 namespace {
@@ -202,6 +205,16 @@ class RemoteControl {
       std::string line;
       if (!std::getline(in >> std::ws, line)) return "usage: wait-for LINE";
       return WaitFor(line);
+    }
+    if (verb == "wait-week") {
+      std::string line;
+      if (!std::getline(in >> std::ws, line)) return "usage: wait-week LINE";
+      const std::string wanted = EncodeCp932(line);
+      auto holds = [&] {
+        const LineList& week = program_.MainWindow()->WeekStrip().SpecialDayList();
+        return std::find(week.begin(), week.end(), wanted) != week.end();
+      };
+      return StepUntil(holds) || StepUntil(holds) ? "" : "never shown: " + line;
     }
     if (verb == "telegram-port") {
       Say("port " + program_.Telegrams()->Listener().LocalPort());

@@ -121,10 +121,10 @@ void EntryInputLogic::PublishLocally(const std::string& line) {
   // "velta.tmp" still holds the whole proposal, for a server that reads
   // only that file; a server that knows changes applies just the line.
   // The day view's lines and the new one, written without copying the list.
-  std::string proposed = JoinLines(views_.SpecialDayList(kDay));
-  proposed += line;
-  proposed += "\r\n";
   if (!WritesProposal || WritesProposal()) {
+    std::string proposed = JoinLines(views_.SpecialDayList(kDay));
+    proposed += line;
+    proposed += "\r\n";
     ReplaceFile(reloader_.ProposedListPath(), proposed, file_system_);
   }
   const LineList before = views_.SpecialDayList(kMonth);
