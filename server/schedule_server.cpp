@@ -80,7 +80,6 @@ void ScheduleServer::StartListening() {
     // A proposal left from before this start is never published by a bare
     // notice that did not write it.
     list_.SkipCurrentProposal();
-    RefreshKey();
   }
   caption_ = ServerCaption(caption_prefix_);
   port_text_ = port_argument_.empty() ? kDefaultServerPort : port_argument_;
@@ -106,6 +105,9 @@ void ScheduleServer::StartListening() {
     if (OnServerError) OnServerError(failure);
     return;
   }
+  // The key is read (or made, at the very first start) once the server is
+  // sure to run.
+  RefreshKey();
   SetStatus(listening_text_);
 }
 
@@ -206,27 +208,29 @@ ScheduleServer::Sender ScheduleServer::SenderOf(int socket) const {
   return sender;
 }
 
-void ScheduleServer::RefreshKey() {
+namespace {
+
+// What tells one key file from the next: its time and inode.
+std::optional<std::pair<std::int64_t, std::uint64_t>> KeyFileSignature(
+    const std::filesystem::path& folder) {
   struct stat info;
-  std::optional<std::pair<std::int64_t, std::uint64_t>> now;
-  if (::stat(KeyPath(folder_).c_str(), &info) == 0) {
-    now.emplace(std::int64_t{info.st_mtim.tv_sec} * 1000000000 +
-                    info.st_mtim.tv_nsec,
-                static_cast<std::uint64_t>(info.st_ino));
-  }
+  if (::stat(KeyPath(folder).c_str(), &info) != 0) return std::nullopt;
+  return std::pair(
+      std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec,
+      static_cast<std::uint64_t>(info.st_ino));
+}
+
+}  // namespace
+
+void ScheduleServer::RefreshKey() {
+  const auto now = KeyFileSignature(folder_);
   if (now && now == key_signature_) return;
   try {
     key_ = ReadOrCreateFolderKey(folder_);
   } catch (const FileError& e) {
     key_ = KeyReading{std::nullopt, e.what()};
   }
-  if (::stat(KeyPath(folder_).c_str(), &info) == 0) {
-    key_signature_.emplace(std::int64_t{info.st_mtim.tv_sec} * 1000000000 +
-                               info.st_mtim.tv_nsec,
-                           static_cast<std::uint64_t>(info.st_ino));
-  } else {
-    key_signature_.reset();
-  }
+  key_signature_ = KeyFileSignature(folder_);  // a new one may be made
   if (!key_.key) {
     ReportFileError(key_.problem + "。変更の通知を受け付けられません"
                                    "（veltactl rotate-key で鍵を作り直せます）");
@@ -381,7 +385,7 @@ void ScheduleServer::TakeNotices(int socket) {
           if (it == peers_.end()) return;
           it->second.lone_timer = 0;
           if (it->second.notices.TakeLoneNotice()) {
-            ApplyUpdates(SenderOf(socket), {Update{true, {}}});
+            ApplyUpdates(SenderOf(socket), {BareUpdate()});
           }
         });
   }
@@ -399,7 +403,7 @@ void ScheduleServer::Closing(int socket) {
   }
   const Sender sender = SenderOf(socket);
   Leaving(socket);
-  if (lone) ApplyUpdates(sender, {Update{true, {}}});
+  if (lone) ApplyUpdates(sender, {BareUpdate()});
 }
 
 void ScheduleServer::SocketError(int error, const std::string& message) {
@@ -467,7 +471,7 @@ LineList ScheduleServer::MergedProposal(const Sender& sender,
   return MergeProposal(*sender.seen[base], proposal, current);
 }
 
-bool ScheduleServer::Publish(const Sender& sender,
+void ScheduleServer::Publish(const Sender& sender,
                              const std::vector<Update>& updates) {
   list_.SetFolder(folder_);
   list_.Refresh();
@@ -483,7 +487,7 @@ bool ScheduleServer::Publish(const Sender& sender,
               updates.front().change, list_.Lines(), collator_)) {
         list_.CommitEdit(*edit);
         Broadcast();
-        return true;
+        return;
       }
     }
     bool settled = true;
@@ -504,7 +508,7 @@ bool ScheduleServer::Publish(const Sender& sender,
       list_.Commit(std::move(lines));
     }
     Broadcast();
-    return true;
+    return;
   }
   LineList lines = list_.Lines();
   bool proposed = false;
@@ -527,9 +531,9 @@ bool ScheduleServer::Publish(const Sender& sender,
   if (proposed && !changed &&
       SortListLines(lines, collator_) == list_.Lines()) {
     list_.SkipReadProposal();
-    return false;
+    return;
   }
-  if (!proposed && !changed) return false;
+  if (!proposed && !changed) return;
   list_.Commit(std::move(lines));
   if (proposed) {
     // Its next proposal is made on the list it loads after this one.
@@ -538,7 +542,7 @@ bool ScheduleServer::Publish(const Sender& sender,
     }
   }
   Broadcast();
-  return true;
+  return;
 }
 
 void ScheduleServer::Broadcast() {

@@ -179,14 +179,21 @@ class ScheduleServer {
     std::string member;
     std::string road;
   };
+  // An older client's "take velta.tmp".
+  static Update BareUpdate() {
+    Update update;
+    update.bare = true;
+    return update;
+  }
   // Takes the complete notices that `socket` has sent.
   void TakeNotices(int socket);
   // Applies the updates, in order, to the current list, writes "velta.lst"
   // and broadcasts the new list. `socket` sent them; a failure is reported
   // to it as well as through OnFileError.
   void ApplyUpdates(const Sender& sender, const std::vector<Update>& updates);
-  // Applies `updates` and publishes; false when nothing was to publish.
-  bool Publish(const Sender& sender, const std::vector<Update>& updates);
+  // Applies `updates` and publishes, unless they change nothing. Throws
+  // FileError.
+  void Publish(const Sender& sender, const std::vector<Update>& updates);
   // The list made of an older client's proposal: its change merged into
   // the list held.
   LineList MergedProposal(const Sender& sender, LineList proposal,

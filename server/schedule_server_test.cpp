@@ -217,7 +217,9 @@ TEST_F(ScheduleServerTest, StartSetsCaptionPortBoxAndListeningText) {
 
 TEST(ScheduleServerDefaults, NoArgumentsGiveThePlainCaptionAndPort701) {
   PollEventLoop loop;
+  ::velta::testing::TempFolder folder;  // its key goes there, not here
   ScheduleServer server(loop, "", "");
+  server.SetFolder(folder.path());
   server.OnServerError = [](const std::string&) {};  // 701 may be taken
   server.StartListening();
   EXPECT_EQ(server.Caption(), "予定表サーバ");

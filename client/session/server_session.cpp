@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "client/common/main_window_texts.h"
-#include "client/session/change_tracker.h"
 #include "trust/notice_mac.h"
 
 namespace velta {
