@@ -88,8 +88,7 @@ void BM_NoticeToLastPeer(benchmark::State& state) {
   for (auto _ : state) {
     ++number;
     const std::string& payload = payloads[turn % 2];
-    const std::string notice = EncodeSignedNotice(
-        number, NoticeMac(key, nonce, number, payload), payload);
+    const std::string notice = SignNotice(key, nonce, number, payload);
     const std::size_t size = sizes[turn++ % 2];
     std::fill(received.begin(), received.end(), 0);
     if (::send(peers[0], notice.data(), notice.size(), MSG_NOSIGNAL) !=

@@ -161,8 +161,7 @@ class ScheduleServerTest : public ::testing::Test {
     if (number == 0) number = ++numbers_[fd];
     const KeyReading key = ReadFolderKey(folder_);
     EXPECT_TRUE(key.key) << key.problem;
-    return EncodeSignedNotice(
-        number, NoticeMac(*key.key, nonces_[fd], number, payload), payload);
+    return SignNotice(*key.key, nonces_[fd], number, payload);
   }
   void Forget(int fd) { std::erase(peers_, fd); }
   // Steps the loop until `fd` has received `size` bytes.
@@ -485,8 +484,7 @@ TEST_F(ScheduleServerTest, ChangesWithoutTheKeysProofAreRefused) {
                             const std::string& nonce) {
     const std::string payload =
         EncodeSignedPayload({ListChange::Add("5,5,x"), "", ""});
-    return EncodeSignedNotice(number, NoticeMac(key, nonce, number, payload),
-                              payload);
+    return SignNotice(key, nonce, number, payload);
   };
   const std::string good = Signed(a, ListChange::Add("5,5,x"), 1);
   const std::string mac = good.substr(good.find("\r\n") - kMacHexDigits,

@@ -102,8 +102,7 @@ class HttpSystemTest : public ::testing::Test {
     ASSERT_TRUE(key.key) << key.problem;
     const std::string payload =
         EncodeSignedPayload({ListChange::Add(EncodeCp932(line)), {}, {}});
-    WriteAll(fd, EncodeSignedNotice(1, NoticeMac(*key.key, nonce, 1, payload),
-                                    payload));
+    WriteAll(fd, SignNotice(*key.key, nonce, 1, payload));
     ::close(fd);
   }
 

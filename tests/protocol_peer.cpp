@@ -72,8 +72,7 @@ std::string ProtocolPeer::Signed(const std::filesystem::path& folder,
   if (!key.key) return {};
   const std::string payload = EncodeSignedPayload({change, {}, "test"});
   ++number_;
-  return EncodeSignedNotice(
-      number_, NoticeMac(*key.key, nonce_, number_, payload), payload);
+  return SignNotice(*key.key, nonce_, number_, payload);
 }
 
 }  // namespace velta::testing

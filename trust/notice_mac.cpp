@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "schedule/list_change.h"
 #include "trust/sodium_init.h"
 
 namespace velta {
@@ -62,6 +63,12 @@ std::string NoticeMac(const FolderKey& key, std::string_view nonce,
   char hex[kMacHexDigits + 1];
   sodium_bin2hex(hex, sizeof hex, mac.data(), mac.size());
   return std::string(hex, kMacHexDigits);
+}
+
+std::string SignNotice(const FolderKey& key, std::string_view nonce,
+                       std::uint64_t number, std::string_view payload) {
+  return EncodeSignedNotice(number, NoticeMac(key, nonce, number, payload),
+                            payload);
 }
 
 bool VerifyNoticeMac(const FolderKey& key, std::string_view nonce,

@@ -27,6 +27,11 @@ std::string NewConnectionNonce();
 std::string NoticeMac(const FolderKey& key, std::string_view nonce,
                       std::uint64_t number, std::string_view payload);
 
+// The whole signed notice "A:" … (schedule/list_change.h) of `payload`,
+// numbered `number` on the connection greeted with `nonce`.
+std::string SignNotice(const FolderKey& key, std::string_view nonce,
+                       std::uint64_t number, std::string_view payload);
+
 // Whether `mac` (as sent) is the MAC of the rest; compared in constant
 // time. A MAC of the wrong length or with other characters is false.
 bool VerifyNoticeMac(const FolderKey& key, std::string_view nonce,

@@ -212,8 +212,7 @@ void EntryInputLogic::SendToPeer(const std::string& line) {
       }
       const std::string payload =
           EncodeSignedPayload({ListChange::Add(line), {}, "link"});
-      peer_.SendText(EncodeSignedNotice(
-          1, NoticeMac(*key.key, nonce, 1, payload), payload));
+      peer_.SendText(SignNotice(*key.key, nonce, 1, payload));
     }
   } catch (...) {
     sending_to_peer_ = false;

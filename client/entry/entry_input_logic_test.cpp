@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,7 +22,9 @@
 #include "net/testing/net_test_support.h"
 #include "schedule/cp932.h"
 #include "schedule/file_error.h"
+#include "schedule/server_frames.h"
 #include "schedule/test_support.h"
+#include "trust/notice_mac.h"
 
 namespace velta {
 namespace {
@@ -371,6 +377,47 @@ TEST_F(LinkedPeerTest, ThePeerGetsItsListPlusTheLineAndOneNotice) {
             EncodeChangeNotice(ListChange::Add(Sjis("7,10,佐藤年休"))));
   EXPECT_EQ(SplitLines(ReadBytes(peer_folder_ / "velta.tmp")).back(),
             Sjis("7,10,佐藤年休"));
+}
+
+TEST_F(LinkedPeerTest, APeerServerThatGreetsGetsTheChangeSignedWithItsKey) {
+  // A peer server of this version, in another thread as it would be in
+  // another process: it greets, then reads until the sender closes.
+  const FolderKey key = CreateFolderKey(peer_folder_);
+  const std::string nonce(kNonceHexDigits, 'e');
+  int port = 0;
+  const int listener = ::velta::testing::ListenLoopback(&port);
+  ASSERT_GE(listener, 0);
+  std::string got;
+  std::atomic<bool> done{false};
+  std::thread peer([&] {
+    const int fd = ::velta::testing::AcceptBlocking(listener);
+    ::velta::testing::WriteAll(fd, EncodeFrame(kGreetingFrame, {"1", nonce}));
+    got = ::velta::testing::ReadAll(fd);
+    ::close(fd);
+    done = true;
+  });
+  settings_.renport = std::to_string(port);
+  Fill(7, 9, "山田", "会議");
+  const bool applied = logic_.Apply();
+  // The connection's close is finished by the loop.
+  StepUntil(loop_, [&] { return done.load(); });
+  peer.join();
+  ::close(listener);
+  ASSERT_TRUE(applied);
+
+  NoticeAssembler assembler;
+  assembler.Append(got);
+  ListChange ignored;
+  SignedNotice notice;
+  ASSERT_EQ(assembler.Next(ignored, &notice), NoticeAssembler::Result::kSigned)
+      << got;
+  EXPECT_TRUE(VerifyNoticeMac(key, nonce, notice.number, notice.payload,
+                              notice.mac));
+  EXPECT_EQ(DecodeSignedPayload(notice.payload)->change,
+            ListChange::Add(Sjis("7,9,山田会議")));
+  // The peer's server takes the change itself: no proposal in its folder.
+  EXPECT_FALSE(std::filesystem::exists(peer_folder_ / "velta.tmp"));
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(LinkedPeerTest, AnUnreachablePeerServerIsReportedAfterTheLocalEntry) {

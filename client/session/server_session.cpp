@@ -176,9 +176,7 @@ void ServerSession::SendSigned(Sent sent) {
   }
   const std::uint64_t number = ++last_number_;
   ++sent.attempts;
-  connection_.SendText(EncodeSignedNotice(
-      number, NoticeMac(*key_.key, nonce_, number, sent.payload),
-      sent.payload));
+  connection_.SendText(SignNotice(*key_.key, nonce_, number, sent.payload));
   sent_[number] = std::move(sent);
 }
 
