@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "calendar/daily_calendar.h"
 #include "calendar/monthly_calendar.h"
@@ -18,6 +20,8 @@
 #include "client/settings/memory_settings_store.h"
 #include "client/common/schedule_reloader.h"
 #include "client/common/server_connection.h"
+#include "client/session/server_session.h"
+#include "schedule/server_frames.h"
 #include "schedule/line_list.h"
 
 namespace velta {
@@ -56,6 +60,7 @@ class NullShell : public MainWindowShell {
   bool WindowClosing() const override { return false; }
 };
 
+// Hands out scripted receives; sends go nowhere.
 class NullConnection : public ServerConnection {
  public:
   std::string Host() const override { return {}; }
@@ -65,7 +70,8 @@ class NullConnection : public ServerConnection {
   void Open() override {}
   void Close() override {}
   void SendText(const std::string&) override {}
-  std::string ReceiveText() override { return {}; }
+  std::string ReceiveText() override { return std::exchange(incoming, {}); }
+  std::string incoming;
   std::string LocalHostName() override { return {}; }
   std::string LocalPort() override { return {}; }
 };
@@ -101,6 +107,66 @@ BENCHMARK(BM_BroadcastReload)
     ->Arg(100)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
+
+// What a client pays for a change another member made, on a list of
+// 100,000 lines: the server's frame "published" arrives and the three views
+// load the list once. Compare with BM_ColdLoad, the same client's first
+// load of the same list.
+void BM_ChangeTakenByClient(benchmark::State& state) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / "velta-client-bench-change";
+  std::filesystem::create_directories(folder);
+  LineList lines = MakeLines(state.range(0));
+  SaveLines(folder / "velta.lst", lines);
+  Views views;
+  ScheduleReloader reloader(views.views, folder);
+  NullShell shell;
+  NullConnection connection;
+  ServerSession session(connection, reloader, shell);
+  session.Connected();
+  connection.incoming = EncodeFrame(kGreetingFrame, {"1", std::string(32, 'a')});
+  session.DataArrived();
+  bool added = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Another member's line comes and goes.
+    if (added) {
+      lines.pop_back();
+    } else {
+      lines.push_back("9,29,member1entry");
+    }
+    added = !added;
+    SaveLines(folder / "velta.lst", lines);
+    connection.incoming = EncodeFrame(kPublishedFrame);
+    state.ResumeTiming();
+    session.DataArrived();
+    benchmark::DoNotOptimize(views.day.SpecialDayList().size());
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ChangeTakenByClient)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A client's first load of the list into new views.
+void BM_ColdLoad(benchmark::State& state) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / "velta-client-bench-cold";
+  std::filesystem::create_directories(folder);
+  SaveLines(folder / "velta.lst", MakeLines(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto views = std::make_unique<Views>();
+    auto reloader = std::make_unique<ScheduleReloader>(views->views, folder);
+    state.ResumeTiming();
+    reloader->Connected();
+    benchmark::DoNotOptimize(views->day.SpecialDayList().size());
+    state.PauseTiming();
+    reloader.reset();
+    views.reset();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ColdLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DayChange(benchmark::State& state) {
   Views views;

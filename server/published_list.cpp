@@ -54,6 +54,9 @@ void PublishedList::Refresh() {
   }
   if (loaded_ && signature_ == now) return;
   lines_ = std::make_shared<LineList>(LoadLines(ListPath(), *file_system_));
+  // The text of what was read, as a broadcast would send it; edits are not
+  // spliced from it until the next full commit (the list is not Settled).
+  text_ = std::make_shared<const std::string>(JoinLines(*lines_));
   loaded_ = true;
   settled_ = false;
   signature_ = now;

@@ -74,8 +74,8 @@ class PublishedList {
   // last commit's, as a rule), so changes can be merged into it; a file
   // that another program wrote is not taken to be one.
   bool Settled() const { return settled_; }
-  // The bytes of the last commit as written to "velta.lst", shared with
-  // the connections that send them.
+  // The bytes of the last commit as written to "velta.lst" (or of the list
+  // as last read from it), shared with the connections that send them.
   std::shared_ptr<const std::string> Text() const { return text_; }
 
   std::filesystem::path ListPath() const;

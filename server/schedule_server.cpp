@@ -184,7 +184,7 @@ void ScheduleServer::Accepted(int socket) {
   }
   auto it = peers_.find(socket);
   if (it == peers_.end()) return;
-  it->second.seen.push_back(list_.Shared());
+  it->second.seen.push_back(list_.Text());
   // The greeting makes every client load the list once it is accepted, so
   // none keeps a list older than a publish made while it waited to be
   // accepted; a client of this version also learns the nonce.
@@ -467,8 +467,12 @@ LineList ScheduleServer::MergedProposal(const Sender& sender,
   // A sender whose lists are unknown (it gets frames, or it was never
   // accepted here) has its proposal taken whole, as ever.
   if (sender.seen.empty()) return proposal;
-  const std::size_t base = LikelyBase(sender.seen, proposal);
-  return MergeProposal(*sender.seen[base], proposal, current);
+  std::vector<std::shared_ptr<const LineList>> seen;
+  for (const std::shared_ptr<const std::string>& text : sender.seen) {
+    seen.push_back(std::make_shared<const LineList>(SplitLines(*text)));
+  }
+  const std::size_t base = LikelyBase(seen, proposal);
+  return MergeProposal(*seen[base], proposal, current);
 }
 
 void ScheduleServer::Publish(const Sender& sender,
@@ -562,7 +566,7 @@ void ScheduleServer::Broadcast() {
       error = peer.outbox->Append(EncodeFrame(kPublishedFrame));
     } else {
       error = peer.outbox->Send(text);
-      peer.seen.push_back(list_.Shared());
+      peer.seen.push_back(list_.Text());
       if (peer.seen.size() > kSeenLists) peer.seen.erase(peer.seen.begin());
     }
     if (error != 0) failed.emplace_back(socket, error);

@@ -152,16 +152,18 @@ class ScheduleServer {
     std::uint64_t last_number = 0;
     // Said hello: gets frames only, a publish as the frame P.
     bool framed = false;
-    // Lists sent to a connection that gets list texts (an older client),
-    // oldest first: one of them is what its next proposal was made on.
-    std::vector<std::shared_ptr<const LineList>> seen;
+    // The texts of the lists sent to a connection that gets list texts (an
+    // older client), oldest first: one of them is what its next proposal
+    // was made on. Texts, not lists: they are shared with the broadcast
+    // already, and holding no list lets a publish move the kept lines.
+    std::vector<std::shared_ptr<const std::string>> seen;
   };
   // Who sent an update; kept apart from the peer, which a one-shot
   // sender's close has removed by the time its notice is applied.
   struct Sender {
     int socket = -1;
     std::string address;
-    std::vector<std::shared_ptr<const LineList>> seen;  // Peer::seen
+    std::vector<std::shared_ptr<const std::string>> seen;  // Peer::seen
   };
 
   void Accepted(int socket);
