@@ -538,13 +538,9 @@ void ScheduleServer::Publish(const Sender& sender,
     return;
   }
   if (!proposed && !changed) return;
+  // The older client's lists stay: its next proposal may already have been
+  // made on one it loaded before this publish.
   list_.Commit(std::move(lines));
-  if (proposed) {
-    // Its next proposal is made on the list it loads after this one.
-    if (auto it = peers_.find(sender.socket); it != peers_.end()) {
-      it->second.seen.clear();
-    }
-  }
   Broadcast();
   return;
 }

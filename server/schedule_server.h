@@ -76,7 +76,7 @@ class ScheduleServer {
   static constexpr std::size_t kMaxNoticeBytes = kMaxChangeBodyBytes + 2048;
   // The lists an older client may have loaded that are kept to find what
   // its whole proposal changed.
-  static constexpr std::size_t kSeenLists = 8;
+  static constexpr std::size_t kSeenLists = 16;
   // How long a lone "a" waits for the rest of a notice with a change before
   // it counts as a bare notice of an older client.
   static constexpr int kLoneNoticeWaitMs = 200;

@@ -102,7 +102,14 @@ class TrustSystemTest : public ::testing::Test {
   // Every change of `member` arrived and no box said otherwise; then it
   // ends.
   static void EndMember(Member& member) {
-    EXPECT_THAT(Dump(member, "pending"), Contains("pending 0"));
+    // Its last change may be on its way to its views still.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const Lines pending = Dump(member, "pending");
+          return std::find(pending.begin(), pending.end(), "pending 0") !=
+                 pending.end();
+        },
+        15000));
     for (const std::string& line : Dump(member)) {
       EXPECT_THAT(line, Not(HasSubstr("受け付けられませんでした")));
       EXPECT_THAT(line, Not(HasSubstr("届いたことを確認できません")));
@@ -351,13 +358,16 @@ TEST_F(TrustSystemTest, AnOlderClientBesideNewOnesTakesNothingOfTheirs) {
     ProtocolPeer connection(std::stoi(port_));
     connection.Greeting();
     for (int k = 0; k < 12 && !done; ++k) {
-      // Its view of the list, its line added, proposed whole.
-      const std::string proposal =
-          ReadBytes(shared_ / "velta.lst") +
-          EncodeCp932("9," + std::to_string(20 + k) + ",古参会議\r\n");
-      WriteBytes(shared_ / "velta.tmp", proposal);
+      // Its view of the list, its line added, proposed whole; the next
+      // entry is made once the list shows this one, as a member does.
+      const std::string line = "9," + std::to_string(20 + k) + ",古参会議";
+      WriteBytes(shared_ / "velta.tmp",
+                 ReadBytes(shared_ / "velta.lst") + EncodeCp932(line + "\r\n"));
       connection.Send("a");
-      connection.Pump(300);  // its broadcast, most likely
+      WaitUntil([&] {
+        connection.Pump(50);
+        return Count(shared_ / "velta.lst", line) > 0;
+      }, 10000);
     }
   });
   Lines expected;
@@ -380,7 +390,8 @@ TEST_F(TrustSystemTest, AnOlderClientBesideNewOnesTakesNothingOfTheirs) {
   LineList lines = SplitLines(ReadBytes(shared_ / "velta.lst"));
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end());
-  EXPECT_EQ(Count(shared_ / "velta.lst", "9,1,佐藤年休"), 1);
+  EXPECT_EQ(Count(shared_ / "velta.lst", "9,1,佐藤年休"), 1)
+      << DecodeCp932(ReadBytes(shared_ / "velta.lst"));
   for (auto& member : members) EndMember(*member);
   StopServer();
 }
