@@ -2,6 +2,7 @@
 #define VELTA_CLIENT_COMMON_MAIN_WINDOW_FAKES_H_
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,9 +141,13 @@ class FakeConnection : public ServerConnection {
   void Open() override { ++opens; }
   void Close() override { ++closes; }
   void SendText(const std::string& text) override { sent += text; }
+  // The next scripted receive, else "x" (a byte of an older server).
   std::string ReceiveText() override {
     ++receives;
-    return "x";
+    if (incoming.empty()) return "x";
+    std::string text = std::move(incoming.front());
+    incoming.pop_front();
+    return text;
   }
   std::string LocalHostName() override { return "PC12"; }
   std::string LocalPort() override { return "1032"; }
@@ -152,6 +157,7 @@ class FakeConnection : public ServerConnection {
   int opens = 0;
   int closes = 0;
   int receives = 0;
+  std::deque<std::string> incoming;
   std::string sent;
 };
 

@@ -10,7 +10,10 @@
 
 #include "client/common/main_window_fakes.h"
 #include "client/common/main_window_texts.h"
+#include "client/session/change_tracker.h"
+#include "schedule/server_frames.h"
 #include "schedule/test_support.h"
+#include "trust/notice_mac.h"
 
 namespace velta {
 namespace {
@@ -159,6 +162,103 @@ TEST_F(ServerSessionTest, OnlyTheNewestAttemptRunsAndNoneAfterClosing) {
 TEST_F(ServerSessionTest, TheNoticeIsOneLetter) {
   session_.SendUpdateNotice();
   EXPECT_EQ(connection_.sent, "a");
+}
+
+// A server of this version: its greeting, then frames.
+class SignedSessionTest : public ServerSessionTest {
+ protected:
+  SignedSessionTest() {
+    key_ = CreateFolderKey(folder_.path());
+    session_.OnChangeRefused = [this](const ListChange& change,
+                                      const std::string& why) {
+      refused_.push_back(DescribeChange(change) + ": " + why);
+    };
+    session_.Connected();
+    Receive(EncodeFrame(kGreetingFrame, {"1", nonce_}));
+    connection_.sent.clear();
+    copies_ = 0;
+  }
+  void Receive(const std::string& bytes) {
+    connection_.incoming.push_back(bytes);
+    session_.DataArrived();
+  }
+  // The notice numbered `number` as the session must have sent it.
+  std::string Expected(const FolderKey& key, std::uint64_t number,
+                       const ListChange& change) {
+    return SignNotice(key, nonce_, number, EncodeSignedPayload({change, {}, {}}));
+  }
+
+  const std::string nonce_ = std::string(kNonceHexDigits, '7');
+  FolderKey key_;
+  std::vector<std::string> refused_;
+};
+
+TEST_F(SignedSessionTest, ChangesAreSignedAndAnsweredOnePublishOneReload) {
+  EXPECT_TRUE(session_.ServerSignsChanges());
+  EXPECT_FALSE(session_.WritesProposal());
+  EXPECT_EQ(shell_.read_only, "");
+  const ListChange add = ListChange::Add("9,24,x");
+  session_.SendChange(add);
+  EXPECT_EQ(connection_.sent, Expected(key_, 1, add));
+  // Taken, then published twice in one receive: one reload, run by the
+  // loop once the frames are read.
+  std::vector<std::function<void()>> deferred;
+  session_.Defer = [&](std::function<void()> work) {
+    deferred.push_back(std::move(work));
+  };
+  Receive(EncodeFrame(kTakenFrame, {"1"}) + EncodeFrame(kPublishedFrame) +
+          EncodeFrame(kPublishedFrame));
+  ASSERT_EQ(deferred.size(), 1u);
+  deferred[0]();
+  EXPECT_EQ(copies_, 1);
+  EXPECT_THAT(refused_, IsEmpty());
+}
+
+TEST_F(SignedSessionTest, ANewKeyIsReadAndTheChangeSentAgainOnce) {
+  const ListChange add = ListChange::Add("9,24,x");
+  session_.SendChange(add);
+  const FolderKey rotated = CreateFolderKey(folder_.path());
+  connection_.sent.clear();
+  Receive(EncodeFrame(kRefusedFrame, {"1", "mac"}));
+  EXPECT_EQ(connection_.sent, Expected(rotated, 2, add));
+  EXPECT_THAT(refused_, IsEmpty());
+  // Refused again with the key unchanged: said, and the views go back to
+  // the published list.
+  Receive(EncodeFrame(kRefusedFrame, {"2", "mac"}));
+  EXPECT_THAT(refused_, ElementsAre("追加 9,24,x: 共有フォルダの鍵（velta.key）"
+                                    "がサーバーの鍵と合いません"));
+  EXPECT_EQ(copies_, 1);
+}
+
+TEST_F(SignedSessionTest, AnUnsavedChangeLeavesTheViewsAtOnce) {
+  session_.SendChange(ListChange::Add("9,24,x"));
+  views_.AppendSpecialDayLine(kDay, "9,24,x");  // as the entry window does
+  Receive(EncodeFrame(kFailedFrame, {"1"}));
+  EXPECT_EQ(views_.SpecialDayList(kDay), LineList{"5,3,山田年休"});
+}
+
+TEST_F(SignedSessionTest, WithoutTheKeyTheClientIsReadOnly) {
+  std::filesystem::remove(KeyPath(folder_.path()));
+  session_.Connected();
+  Receive(EncodeFrame(kGreetingFrame, {"1", nonce_}));
+  EXPECT_EQ(shell_.read_only,
+            "共有フォルダの鍵（velta.key がありません）のため、予定表は読み取り"
+            "専用です");
+  EXPECT_EQ(shell_.status[0], shell_.read_only);
+  connection_.sent.clear();
+  session_.SendChange(ListChange::Add("9,24,x"));
+  EXPECT_EQ(connection_.sent, "");  // nothing leaves without the key
+  EXPECT_EQ(refused_.size(), 1u);
+}
+
+TEST_F(ServerSessionTest, AnOlderServerGetsTheChangeAsItWasBefore) {
+  session_.Connected();
+  connection_.incoming.push_back("5,3,山田年休\r\n");  // a list text
+  session_.DataArrived();
+  EXPECT_TRUE(session_.WritesProposal());
+  connection_.sent.clear();
+  session_.SendChange(ListChange::Add("9,24,x"));
+  EXPECT_EQ(connection_.sent, EncodeChangeNotice(ListChange::Add("9,24,x")));
 }
 
 }  // namespace
