@@ -196,6 +196,12 @@ std::string EncodeSignedPayload(const SignedChange& change) {
     payload += change.road;
     payload += kLineEnd;
   }
+  if (change.history > 0) {
+    payload += 'Q';
+    payload += std::to_string(change.history);
+    payload += kLineEnd;
+    return payload;
+  }
   payload += EncodeChangeBody(change.change);
   return payload;
 }
@@ -212,6 +218,17 @@ std::optional<SignedChange> DecodeSignedPayload(std::string_view payload) {
     }
     (tag == 'N' ? decoded.member : decoded.road) = std::string(value);
     payload.remove_prefix(end + kLineEnd.size());
+  }
+  if (!payload.empty() && payload[0] == 'Q') {
+    const std::size_t end = payload.find(kLineEnd);
+    std::uint64_t count = 0;
+    if (end == std::string_view::npos || end + kLineEnd.size() != payload.size() ||
+        !ParseCount(payload.substr(1, end - 1), 4, count) || count == 0 ||
+        count > kMaxHistoryRequest) {
+      return std::nullopt;
+    }
+    decoded.history = static_cast<int>(count);
+    return decoded;
   }
   std::optional<ListChange> change = DecodeChangeBody(payload);
   if (!change) return std::nullopt;

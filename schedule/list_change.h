@@ -72,7 +72,8 @@ std::string EncodeChangeNotice(const ListChange& change);
 // A notice that carries its change and proves that its sender holds the
 // folder's key: "A:" LENGTH SP NUMBER SP MAC CR LF PAYLOAD, where PAYLOAD
 // is LENGTH bytes: optional lines naming the member ("N" name) and the road
-// the change took ("W" road), then the steps as in a change body. NUMBER
+// the change took ("W" road), then the steps as in a change body, or
+// instead of them a request for the history ("Q" count). NUMBER
 // counts the notices of one connection from 1; MAC is the hexadecimal
 // HMAC of the connection's nonce, NUMBER and PAYLOAD (trust/notice_mac.h).
 // The hello "V1" CR LF asks the server for frames instead of list texts.
@@ -90,7 +91,11 @@ struct SignedChange {
   ListChange change;
   std::string member;  // CP932, as the client's settings name the member
   std::string road;    // ASCII: "entry", "modify", "month", "open" …
+  // Not a change but a request for the newest `history` changes of the
+  // journal (a "Q" count line, no steps): answered with the frame J.
+  int history = 0;
 };
+inline constexpr int kMaxHistoryRequest = 1000;
 
 std::string EncodeSignedPayload(const SignedChange& change);
 // Nothing when the payload is malformed.

@@ -116,7 +116,16 @@ TEST(NoticeAssemblerTest, TakesSignedNoticesAndTheHelloInAnyPieces) {
   // Without name and road, a payload is a change body.
   EXPECT_EQ(DecodeSignedPayload("D8\r\n")->change, ListChange::DeleteMonth(8));
 
-  for (const char* bad : {"Nx\r\n?\r\n", "Wroad", "+1,1,x", "N\r\nW\rx\r\n"}) {
+  // A history request carries a count and no steps.
+  const std::optional<SignedChange> query =
+      DecodeSignedPayload(EncodeSignedPayload({{}, "佐藤", "", 50}));
+  ASSERT_TRUE(query);
+  EXPECT_EQ(query->history, 50);
+  EXPECT_EQ(query->member, "佐藤");
+
+  for (const char* bad : {"Nx\r\n?\r\n", "Wroad", "+1,1,x", "N\r\nW\rx\r\n",
+                          "Q0\r\n", "Q1001\r\n", "Q5\r\n+1,1,x\r\n",
+                          "Qx\r\n", "Q5"}) {
     EXPECT_FALSE(DecodeSignedPayload(bad)) << bad;
   }
   for (const char* garbage : {"V2\r\n", "Vx", "A;", "A:1 x 00\r\nx",
