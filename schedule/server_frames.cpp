@@ -1,5 +1,7 @@
 #include "schedule/server_frames.h"
 
+#include <charconv>
+
 namespace velta {
 
 std::string EncodeFrame(char kind,
@@ -11,6 +13,13 @@ std::string EncodeFrame(char kind,
     frame += field;
   }
   frame += "\r\n";
+  return frame;
+}
+
+std::string EncodeHistoryFrame(std::uint64_t number, std::string_view body) {
+  std::string frame = EncodeFrame(
+      kHistoryFrame, {std::to_string(number), std::to_string(body.size())});
+  frame += body;
   return frame;
 }
 
@@ -45,7 +54,22 @@ FrameReader::Item FrameReader::Next(ServerFrame& frame) {
     frame.fields.emplace_back(rest.substr(0, space));
     rest.remove_prefix(space == std::string_view::npos ? rest.size() : space);
   }
-  buffer_.erase(0, end + 2);
+  std::size_t body = 0;
+  if (frame.kind == kHistoryFrame) {
+    const std::string& length = frame.fields.empty() ? "" : frame.fields.back();
+    const auto [at, error] =
+        std::from_chars(length.data(), length.data() + length.size(), body);
+    if (frame.fields.size() != 2 || error != std::errc() ||
+        at != length.data() + length.size() || body > kMaxFrameBody) {
+      buffer_.erase(0, 1);
+      return Item::kOther;
+    }
+    if (buffer_.size() - (end + 2) < body) return Item::kNone;
+    frame.body = buffer_.substr(end + 2, body);
+  } else {
+    frame.body.clear();
+  }
+  buffer_.erase(0, end + 2 + body);
   return Item::kFrame;
 }
 

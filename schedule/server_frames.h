@@ -23,12 +23,17 @@ namespace velta {
 //   K NUMBER      the signed notice NUMBER was applied
 //   F NUMBER      notice NUMBER could not be saved; nothing of it applies
 //   X NUMBER WHY  notice NUMBER was refused; WHY is one of kRefused…
+//   J NUMBER LEN  the history asked for by notice NUMBER: LEN bytes of
+//                 EncodeHistory follow the frame (its body)
 inline constexpr char kGreetingFrame = 'G';
 inline constexpr char kHelloTakenFrame = 'H';
 inline constexpr char kPublishedFrame = 'P';
 inline constexpr char kTakenFrame = 'K';
 inline constexpr char kFailedFrame = 'F';
 inline constexpr char kRefusedFrame = 'X';
+inline constexpr char kHistoryFrame = 'J';
+// The longest body a frame may carry.
+inline constexpr std::size_t kMaxFrameBody = 16 * 1024 * 1024;
 inline constexpr std::string_view kProtocolVersion = "1";
 
 // Why a notice was refused.
@@ -36,6 +41,7 @@ inline constexpr std::string_view kRefusedNoKey = "key";       // server has non
 inline constexpr std::string_view kRefusedMac = "mac";         // wrong or none
 inline constexpr std::string_view kRefusedReplay = "replay";   // number seen
 inline constexpr std::string_view kRefusedFormat = "format";   // malformed
+inline constexpr std::string_view kRefusedJournal = "journal"; // unusable
 
 // A frame is at most this long; a NUL not followed by a frame within it
 // is taken as stray bytes.
@@ -44,10 +50,13 @@ inline constexpr std::size_t kMaxFrameBytes = 160;
 struct ServerFrame {
   char kind = 0;
   std::vector<std::string> fields;
+  std::string body;  // of a frame J
 };
 
 std::string EncodeFrame(char kind, std::initializer_list<std::string_view>
                                        fields = {});
+// A frame J with its body.
+std::string EncodeHistoryFrame(std::uint64_t number, std::string_view body);
 
 // Splits what a client receives into frames and other bytes (the list
 // text of a broadcast, from an older server or before the hello was taken).

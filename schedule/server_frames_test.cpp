@@ -21,6 +21,7 @@ std::vector<std::string> Read(const std::string& bytes, std::size_t piece) {
       }
       std::string text(1, frame.kind);
       for (const std::string& field : frame.fields) text += "|" + field;
+      if (!frame.body.empty()) text += "[" + frame.body + "]";
       items.push_back(text);
     }
   }
@@ -45,6 +46,15 @@ TEST(FrameReaderTest, FramesAreFoundInAnyPiecesAndListTextsBetweenThem) {
       {"nul-without-end", std::string("\0", 1) + std::string(200, 'x'),
        {"~"}},
       {"bad-field", std::string("\0Pxx\r\n", 6) + EncodeFrame('P'),
+       {"~", "P"}},
+      // A body may hold frame bytes and line ends; it is taken whole.
+      {"history-body",
+       EncodeHistoryFrame(4, std::string("#1\r\n\0P\r\n", 8)) +
+           EncodeFrame('P'),
+       {"J|4|8[" + std::string("#1\r\n\0P\r\n", 8) + "]", "P"}},
+      {"empty-history", EncodeHistoryFrame(5, "") + EncodeFrame('P'),
+       {"J|5|0", "P"}},
+      {"history-without-length", EncodeFrame('J', {"4"}) + EncodeFrame('P'),
        {"~", "P"}},
   };
   for (const Case& c : cases) {

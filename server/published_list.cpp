@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "schedule/atomic_file.h"
+#include "schedule/change_history.h"
 #include "schedule/file_error.h"
 #include "schedule/file_names.h"
 #include "schedule/list_change.h"
@@ -53,6 +54,8 @@ void PublishedList::Refresh() {
     return;
   }
   if (loaded_ && signature_ == now) return;
+  auto before = lines_;
+  const bool was_loaded = loaded_;
   lines_ = std::make_shared<LineList>(LoadLines(ListPath(), *file_system_));
   // The text of what was read, as a broadcast would send it; edits are not
   // spliced from it until the next full commit (the list is not Settled).
@@ -60,6 +63,7 @@ void PublishedList::Refresh() {
   loaded_ = true;
   settled_ = false;
   signature_ = now;
+  if (was_loaded && OnChangedOutside) OnChangedOutside(*before, *lines_);
 }
 
 void PublishedList::SkipCurrentProposal() {
@@ -93,7 +97,9 @@ const LineList& PublishedList::Commit(LineList lines) {
 
 const LineList& PublishedList::CommitSorted(LineList sorted, bool settled) {
   auto text = std::make_shared<const std::string>(JoinLines(sorted));
-  ReplaceFile(ListPath(), *text, *file_system_);
+  LineList added, removed;
+  if (BeforeWrite) DiffLists(*lines_, sorted, added, removed);
+  Write(*text, added, removed);
   Committed(std::make_shared<LineList>(std::move(sorted)), std::move(text),
             settled);
   return *lines_;
@@ -104,7 +110,14 @@ const LineList& PublishedList::CommitEdit(const SortedEdit& edit) {
   // is written, so a failure leaves both as they were.
   auto text = std::make_shared<const std::string>(
       JoinSortedEdit(*lines_, *text_, edit));
-  ReplaceFile(ListPath(), *text, *file_system_);
+  LineList added, removed;
+  if (BeforeWrite) {
+    for (std::size_t i = 0; i < edit.removed.size(); ++i) {
+      if (edit.removed[i]) removed.push_back((*lines_)[i]);
+    }
+    for (const auto& [at, line] : edit.inserted) added.push_back(line);
+  }
+  Write(*text, added, removed);
   // Nobody else holds the old list (the web side lets go of it when it gets
   // the next one): its lines move into the new one instead of being copied.
   auto lines = std::make_shared<LineList>(
@@ -112,6 +125,18 @@ const LineList& PublishedList::CommitEdit(const SortedEdit& edit) {
                               : ApplySortedEdit(*lines_, edit));
   Committed(std::move(lines), std::move(text), edit.settled);
   return *lines_;
+}
+
+void PublishedList::Write(const std::string& text, const LineList& added,
+                          const LineList& removed) {
+  const bool recorded = BeforeWrite && (!added.empty() || !removed.empty());
+  if (recorded) BeforeWrite(added, removed);
+  try {
+    ReplaceFile(ListPath(), text, *file_system_);
+  } catch (...) {
+    if (recorded && WriteFailed) WriteFailed();
+    throw;
+  }
 }
 
 void PublishedList::Committed(std::shared_ptr<LineList> lines,

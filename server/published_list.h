@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,7 +82,24 @@ class PublishedList {
   std::filesystem::path ListPath() const;
   std::filesystem::path ProposalPath() const;
 
+  // Called by every commit with what it really changes (the lines added
+  // and removed), before "velta.lst" is written; an exception it throws
+  // stops the commit, and the list and the file stay. Not called when no
+  // line changes.
+  std::function<void(const LineList& added, const LineList& removed)>
+      BeforeWrite;
+  // Called when the write that followed BeforeWrite failed.
+  std::function<void()> WriteFailed;
+  // Called by Refresh when another program changed "velta.lst" since this
+  // object last read or wrote it.
+  std::function<void(const LineList& before, const LineList& after)>
+      OnChangedOutside;
+
  private:
+  // Writes `text` as "velta.lst" between BeforeWrite and, on a failure,
+  // WriteFailed.
+  void Write(const std::string& text, const LineList& added,
+             const LineList& removed);
   void Committed(std::shared_ptr<LineList> lines,
                  std::shared_ptr<const std::string> text, bool settled);
 

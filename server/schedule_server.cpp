@@ -12,6 +12,7 @@
 #include "schedule/list_sort.h"
 #include "schedule/proposal_merge.h"
 #include "schedule/server_frames.h"
+#include "server/journal/journal.h"
 #include "server/server_texts.h"
 #include "trust/notice_mac.h"
 
@@ -64,9 +65,30 @@ ScheduleServer::ScheduleServer(EventLoop& loop, std::string port_argument,
   server_.OnError = [this](TCustomWSocket*, int error, const std::string& m) {
     SocketError(error, m);
   };
+  list_.BeforeWrite = [this](const LineList& added, const LineList& removed) {
+    Record(added, removed);
+  };
+  list_.WriteFailed = [this] { Unrecord(); };
+  list_.OnChangedOutside = [this](const LineList& before,
+                                  const LineList& after) {
+    if (!journal_) return;  // OpenJournal reconciles it
+    ChangeRecord record;
+    record.time = Now();
+    record.road = std::string(kRoadOutside.name);
+    DiffLists(before, after, record.added, record.removed);
+    if (record.added.empty() && record.removed.empty()) return;
+    try {
+      journal_->Append(record);
+      TellHistory();
+    } catch (const JournalError& e) {
+      journal_.reset();
+      ReportFileError(e.what());
+    }
+  };
 }
 
 ScheduleServer::~ScheduleServer() {
+  if (tidy_timer_ != 0) loop_.StopTimer(tidy_timer_);
   ClearPeers();
   doing_ = Doing::kClosing;
   server_.Close();
@@ -109,6 +131,188 @@ void ScheduleServer::StartListening() {
   // sure to run.
   RefreshKey();
   SetStatus(listening_text_);
+  OpenJournal();
+  TellHistory();
+  if (tidy_timer_ == 0) {
+    tidy_timer_ = loop_.StartTimer(kTidyEveryMs, true, [this] { Tidy(); });
+  }
+  Tidy();
+}
+
+std::filesystem::path ScheduleServer::JournalPath() const {
+  return state_.journal.empty() ? folder_ / kJournalFileName : state_.journal;
+}
+
+std::time_t ScheduleServer::Now() const {
+  return clock_ ? clock_() : std::time(nullptr);
+}
+
+bool ScheduleServer::OpenJournal() {
+  if (journal_) return true;
+  journal_.reset();
+  std::unique_ptr<Journal> journal;
+  try {
+    journal = std::make_unique<Journal>(JournalPath(), Journal::Mode::kWrite);
+    list_.SetFolder(folder_);
+    list_.Refresh();
+    switch (Reconcile(*journal, list_.Lines(), Now())) {
+      case Reconciled::kAgreed:
+      case Reconciled::kBegun:
+        break;
+      case Reconciled::kForgotUnwritten:
+        if (OnWarning) {
+          OnWarning("変更履歴: velta.lst に書き込まれなかった最後の変更を"
+                    "記録から外しました");
+        }
+        break;
+      case Reconciled::kRecordedOutside:
+        if (OnWarning) {
+          OnWarning("変更履歴: velta.lst がほかのプログラムで変更されていた"
+                    "ため、その違いを「直接編集」として記録しました");
+        }
+        break;
+    }
+  } catch (const JournalError& e) {
+    if (journal_problem_ != e.what()) {
+      journal_problem_ = e.what();
+      ReportFileError(journal_problem_ +
+                      "。変更を記録できないため、予定表の変更を受け付けません");
+    }
+    return false;
+  } catch (const FileError& e) {
+    ReportFileError(e.what());
+    return false;
+  }
+  journal_ = std::move(journal);
+  journal_problem_.clear();
+  return true;
+}
+
+void ScheduleServer::RequireJournal() {
+  if (OpenJournal()) return;
+  throw JournalError(journal_problem_.empty()
+                         ? "変更履歴 " + JournalPath().string() + " を使えません"
+                         : journal_problem_);
+}
+
+void ScheduleServer::Record(const LineList& added, const LineList& removed) {
+  recording_.id = 0;
+  if (!journal_) RequireJournal();
+  ChangeRecord record;
+  record.time = Now();
+  record.member = recording_.member;
+  record.address = recording_.address;
+  record.road = recording_.road;
+  record.added = added;
+  record.removed = removed;
+  try {
+    recording_.id = journal_->Append(record);
+  } catch (const JournalError&) {
+    // Opened again for the next change, which may find the disk mended.
+    journal_.reset();
+    throw;
+  }
+}
+
+void ScheduleServer::Unrecord() {
+  if (recording_.id == 0 || !journal_) return;
+  try {
+    journal_->Forget(recording_.id);
+  } catch (const JournalError& e) {
+    // The next start finds the list without the change and forgets it.
+    journal_.reset();
+    ReportFileError(e.what());
+  }
+  recording_.id = 0;
+}
+
+void ScheduleServer::TellHistory() {
+  if (!OnHistoryChanged || !journal_) return;
+  try {
+    OnHistoryChanged(std::make_shared<const std::vector<ChangeRecord>>(
+        journal_->History({"", 0, std::nullopt, kRecentChanges})));
+  } catch (const JournalError& e) {
+    ReportFileError(e.what());
+  }
+}
+
+void ScheduleServer::AnswerHistory(int socket, std::uint64_t number,
+                                   int count) {
+  std::vector<ChangeRecord> records;
+  try {
+    RequireJournal();
+    records = journal_->History({"", 0, std::nullopt, count});
+  } catch (const JournalError& e) {
+    journal_.reset();
+    Refuse(socket, number, kRefusedJournal, e.what());
+    return;
+  }
+  SendFrame(socket, EncodeHistoryFrame(number, EncodeHistory(records,
+                                                             converter_)));
+}
+
+void ScheduleServer::Tidy() {
+  if (!OpenJournal()) return;
+  const std::time_t now = Now();
+  if (state_.journal_days > 0 && now - pruned_at_ >= 24 * 60 * 60) {
+    try {
+      journal_->Prune(now - std::time_t{state_.journal_days} * 24 * 60 * 60);
+      pruned_at_ = now;
+    } catch (const JournalError& e) {
+      journal_.reset();
+      ReportFileError(e.what());
+      return;
+    }
+  }
+  if (state_.keep_past_months < 0) return;
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  // Months counted from year 0, so that December and January are neighbours.
+  const long current = (local.tm_year + 1900L) * 12 + local.tm_mon;
+  const long due = current - state_.keep_past_months - 1;
+  static constexpr char kTidied[] = "tidied-through";
+  long last = due - 1;  // a first run removes only the month due now
+  try {
+    if (std::optional<std::string> value = journal_->Setting(kTidied)) {
+      last = std::atol(value->c_str());
+    }
+  } catch (const JournalError& e) {
+    journal_.reset();
+    ReportFileError(e.what());
+    return;
+  }
+  if (last >= due) return;
+  // The months due since the last run (each once), but never a month kept.
+  ListChange change;
+  for (long month = std::max(last + 1, due - 11); month <= due; ++month) {
+    const int of_year = static_cast<int>(month % 12) + 1;
+    bool kept = false;
+    for (int back = 0; back <= state_.keep_past_months; ++back) {
+      kept = kept || (current - back) % 12 + 1 == of_year;
+    }
+    if (!kept) change.steps.push_back(ListChange::DeleteMonth(of_year).steps[0]);
+  }
+  Update update;
+  update.change = std::move(change);
+  update.road = std::string(kRoadTidy.code);
+  std::string failure;
+  try {
+    list_.SetFolder(folder_);
+    list_.Refresh();
+    LineList left = list_.Lines();
+    ApplyListChange(update.change, left, collator_);
+    if (left.size() != list_.Lines().size()) {
+      Publish(Sender{-1, {}, {}}, {update});
+    }
+    journal_->SetSetting(kTidied, std::to_string(due));
+    return;
+  } catch (const FileError& e) {
+    failure = e.what();
+  } catch (const JournalError& e) {
+    journal_.reset();
+    failure = e.what();
+  }
+  ReportFileError("過ぎた月の予定を整理できませんでした（" + failure + "）");
 }
 
 void ScheduleServer::ClearPeers() {
@@ -279,8 +483,12 @@ std::optional<ScheduleServer::Update> ScheduleServer::Verified(
     return std::nullopt;
   }
   it->second.last_number = notice.number;
-  return Update{false, std::move(decoded->change), notice.number,
-                std::move(decoded->member), std::move(decoded->road)};
+  return Update{false,
+                std::move(decoded->change),
+                notice.number,
+                std::move(decoded->member),
+                std::move(decoded->road),
+                decoded->history};
 }
 
 void ScheduleServer::DataArrived(int socket) {
@@ -335,7 +543,11 @@ void ScheduleServer::TakeNotices(int socket) {
         break;
       case NoticeAssembler::Result::kSigned:
         if (std::optional<Update> verified = Verified(socket, notice)) {
-          updates.push_back(std::move(*verified));
+          if (verified->history > 0) {
+            AnswerHistory(socket, verified->number, verified->history);
+          } else {
+            updates.push_back(std::move(*verified));
+          }
         }
         break;
       case NoticeAssembler::Result::kChange:
@@ -447,6 +659,8 @@ void ScheduleServer::ApplyUpdates(const Sender& sender,
     return;
   } catch (const FileError& e) {
     failure = e.what();
+  } catch (const JournalError& e) {
+    failure = e.what();
   }
   ReportFileError(failure);
   for (const Update& update : updates) {
@@ -477,8 +691,23 @@ LineList ScheduleServer::MergedProposal(const Sender& sender,
 
 void ScheduleServer::Publish(const Sender& sender,
                              const std::vector<Update>& updates) {
+  // Nothing is published that the journal could not record.
+  RequireJournal();
   list_.SetFolder(folder_);
   list_.Refresh();
+  // The record names the member and the road of the first update that
+  // says them; the updates of one receive come from one client.
+  recording_ = Recording{{}, sender.address, {}, 0};
+  for (const Update& update : updates) {
+    if (recording_.member.empty() && !update.member.empty()) {
+      recording_.member = converter_.ToUtf8(update.member);
+    }
+    if (recording_.road.empty()) {
+      recording_.road = update.bare ? std::string(kRoadBare.name)
+                                    : RoadName(update.road);
+    }
+  }
+
   const bool all_changes = std::none_of(
       updates.begin(), updates.end(), [](const Update& u) { return u.bare; });
   if (all_changes && list_.Settled()) {
@@ -574,6 +803,7 @@ void ScheduleServer::Broadcast() {
   }
   if (OnPublished) OnPublished(text->size());
   if (OnListPublished) OnListPublished(list_.Shared());
+  if (recording_.id != 0) TellHistory();
 }
 
 void ScheduleServer::TellSender(const Sender& sender, const std::string& what) {

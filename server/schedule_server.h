@@ -15,6 +15,7 @@
 #include "net/event_loop.h"
 #include "net/tcp_client.h"
 #include "net/tcp_server.h"
+#include "schedule/change_history.h"
 #include "schedule/cp932.h"
 #include "schedule/line_list.h"
 #include "schedule/list_change.h"
@@ -23,6 +24,21 @@
 #include "trust/folder_key.h"
 
 namespace velta {
+
+class Journal;
+
+// Where the server keeps its state, and how long.
+struct ServerState {
+  // The shared folder: "velta.lst", "velta.key", and the journal unless
+  // `journal` names another place.
+  std::filesystem::path folder = ".";
+  std::filesystem::path journal;  // empty: folder / kJournalFileName
+  // Changes older than this many days leave the journal.
+  int journal_days = 365;
+  // Past months kept in the list: on the first day of a month the month
+  // this many + 1 months back is removed. -1: nothing is removed.
+  int keep_past_months = -1;
+};
 
 // The server program without its window: listening for the clients,
 // publishing every update notice as a new sorted "velta.lst" and a broadcast
@@ -50,6 +66,13 @@ class ScheduleServer {
   // directory by default.
   const std::filesystem::path& Folder() const { return folder_; }
   void SetFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
+  // The folder, the journal and what is kept; before StartListening.
+  void SetState(const ServerState& state) {
+    state_ = state;
+    folder_ = state.folder;
+  }
+  // Where the journal is.
+  std::filesystem::path JournalPath() const;
 
   // The file system of the shared folder; tests inject faults. Must outlive
   // this object.
@@ -137,6 +160,18 @@ class ScheduleServer {
   // The list as published last (sorted), for tests and the HTTP side.
   const LineList& PublishedLines() const { return list_.Lines(); }
 
+  // The journal changed: its newest `kRecentChanges` changes, newest first
+  // (for the web pages' list of recent changes).
+  std::function<void(std::shared_ptr<const std::vector<ChangeRecord>>)>
+      OnHistoryChanged;
+  static constexpr int kRecentChanges = 50;
+
+  // Removes the past months that are due (see ServerState) and folds old
+  // changes out of the journal; runs at start and every hour.
+  void Tidy();
+  // How often Tidy runs.
+  static constexpr int kTidyEveryMs = 60 * 60 * 1000;
+
  private:
   struct Peer {
     std::string address;  // as at acceptance; a reset peer has none later
@@ -180,6 +215,7 @@ class ScheduleServer {
     std::uint64_t number = 0;  // of a signed notice, to be answered
     std::string member;
     std::string road;
+    int history = 0;  // a request for this many changes, not a change
   };
   // An older client's "take velta.tmp".
   static Update BareUpdate() {
@@ -220,11 +256,35 @@ class ScheduleServer {
   void SetStatus(std::string status);
   void ReportFileError(const std::string& message);
   void SendNotice(const std::vector<std::string>& hosts, std::string_view text);
+  // Opens the journal when it is not open yet and brings it in line with
+  // the list; false (said once on OnFileError) when it cannot be used.
+  bool OpenJournal();
+  // Throws JournalError when the journal cannot be used: nothing may then
+  // be published.
+  void RequireJournal();
+  void Record(const LineList& added, const LineList& removed);
+  void Unrecord();
+  void TellHistory();
+  void AnswerHistory(int socket, std::uint64_t number, int count);
+  std::time_t Now() const;
 
   EventLoop& loop_;
   std::string port_argument_;
   std::string caption_prefix_;
   std::filesystem::path folder_ = ".";
+  ServerState state_;
+  std::unique_ptr<Journal> journal_;
+  std::string journal_problem_;  // said last
+  // Who the change being published comes from, for its record.
+  struct Recording {
+    std::string member;
+    std::string address;
+    std::string road;
+    std::int64_t id = 0;  // the record made for it, 0 for none
+  };
+  Recording recording_;
+  TimerId tidy_timer_ = 0;
+  std::time_t pruned_at_ = 0;
   std::string notice_port_;
   std::function<std::time_t()> clock_;
 

@@ -17,10 +17,12 @@
 
 #include "net/poll_event_loop.h"
 #include "net/testing/net_test_support.h"
+#include "schedule/change_history.h"
 #include "schedule/cp932.h"
 #include "schedule/list_change.h"
 #include "schedule/server_frames.h"
 #include "schedule/test_support.h"
+#include "server/journal/journal.h"
 #include "trust/notice_mac.h"
 
 namespace velta {
@@ -104,8 +106,15 @@ class ScheduleServerTest : public ::testing::Test {
     char dir[] = "/tmp/velta_server_XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     folder_ = dir;
+    WriteFileBytes(folder_ / "velta.lst", "1,1,元日\r\n");
+    StartServer();
+  }
+  // A new server on the folder, listening on a free port.
+  void StartServer() {
     server_ = std::make_unique<ScheduleServer>(loop_, "0", "総務");
-    server_->SetFolder(folder_);
+    state_.folder = folder_;
+    server_->SetState(state_);
+    if (clock_) server_->SetClock(clock_);
     server_->OnStatusChange = [this](const std::string& s) {
       statuses_.push_back(s);
     };
@@ -119,7 +128,6 @@ class ScheduleServerTest : public ::testing::Test {
       server_errors_.push_back(d);
     };
     server_->OnPublished = [this](std::size_t) { ++published_; };
-    WriteFileBytes(folder_ / "velta.lst", "1,1,元日\r\n");
     server_->StartListening();
     ASSERT_TRUE(server_->Listening());
     port_ = std::stoi(
@@ -157,7 +165,12 @@ class ScheduleServerTest : public ::testing::Test {
   // `fd`, signed with the folder's key.
   std::string Signed(int fd, const ListChange& change,
                      std::uint64_t number = 0) {
-    const std::string payload = EncodeSignedPayload({change, "佐藤", "entry"});
+    return SignedPayload(
+        fd, EncodeSignedPayload({change, EncodeCp932("佐藤"), "entry"}),
+        number);
+  }
+  std::string SignedPayload(int fd, const std::string& payload,
+                            std::uint64_t number = 0) {
     if (number == 0) number = ++numbers_[fd];
     const KeyReading key = ReadFolderKey(folder_);
     EXPECT_TRUE(key.key) << key.problem;
@@ -177,6 +190,20 @@ class ScheduleServerTest : public ::testing::Test {
     });
     return got;
   }
+  // Steps the loop until a whole frame has come on `fd` (frames only).
+  ServerFrame NextFrame(int fd) {
+    FrameReader& reader = readers_[fd];
+    ServerFrame frame;
+    StepUntil(loop_, [&] {
+      char buffer[65536];
+      ssize_t n;
+      while ((n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT)) > 0) {
+        reader.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
+      }
+      return reader.Next(frame) == FrameReader::Item::kFrame;
+    });
+    return frame;
+  }
   // True when the far end of `fd` has closed or reset the connection.
   bool ClosedByServer(int fd) {
     return StepUntil(loop_, [&] {
@@ -193,11 +220,14 @@ class ScheduleServerTest : public ::testing::Test {
 
   PollEventLoop loop_;
   fs::path folder_;
+  ServerState state_;
+  std::function<std::time_t()> clock_;
   std::unique_ptr<ScheduleServer> server_;
   int port_ = 0;
   std::vector<int> peers_;
   std::map<int, std::string> nonces_;
   std::map<int, std::uint64_t> numbers_;
+  std::map<int, FrameReader> readers_;
   std::vector<std::string> statuses_;
   std::vector<std::string> file_errors_;
   std::vector<std::string> warnings_;
@@ -310,7 +340,9 @@ TEST_F(ScheduleServerTest, EmptyListStillMakesClientsReload) {
 }
 
 TEST_F(ScheduleServerTest, MissingListStartsAnEmptyOne) {
+  server_.reset();
   fs::remove(folder_ / "velta.lst");
+  StartServer();
   const int a = Connect();
   EXPECT_TRUE(file_errors_.empty());
   EXPECT_EQ(statuses_.back(), "現在 1 台接続されています");
@@ -568,6 +600,108 @@ TEST_F(ScheduleServerTest, ClientsThatSayHelloGetFramesOthersTheList) {
   EXPECT_EQ(Receive(framed, 8), EncodeFrame('P') + EncodeFrame('K', {"3"}));
   EXPECT_EQ(server_->PublishedLines(),
             (LineList{"1,1,元日", "5,5,x", "6,6,y"}));
+}
+
+TEST_F(ScheduleServerTest, EveryChangeIsJournaledAndTheHistoryIsAnswered) {
+  const int a = Connect();
+  Send(a, std::string(kClientHello));
+  EXPECT_EQ(Receive(a, 4), EncodeFrame('H'));
+  Send(a, Signed(a, ListChange::Add("5,5,x")));
+  EXPECT_EQ(Receive(a, 8), EncodeFrame('P') + EncodeFrame('K', {"1"}));
+  const ChangeRecord expected{1, 0, "佐藤", "127.0.0.1", "入力画面",
+                              {"5,5,x"}, {}};
+  {
+    Journal journal(folder_ / kJournalFileName, Journal::Mode::kRead);
+    std::vector<ChangeRecord> history = journal.History({});
+    ASSERT_EQ(history.size(), 1u);
+    history[0].time = 0;
+    EXPECT_EQ(history[0], expected);
+  }
+  // A sort that changes no line makes no record.
+  Send(a, Signed(a, ListChange{}));
+  EXPECT_EQ(Receive(a, 8), EncodeFrame('P') + EncodeFrame('K', {"2"}));
+
+  Send(a, SignedPayload(a, EncodeSignedPayload({{}, "", "", 10})));
+  const ServerFrame frame = NextFrame(a);
+  ASSERT_EQ(frame.kind, 'J');
+  EXPECT_EQ(frame.fields[0], "3");
+  Cp932Converter converter;
+  std::optional<std::vector<ChangeRecord>> decoded =
+      DecodeHistory(frame.body, converter);
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->size(), 1u);
+  (*decoded)[0].time = 0;
+  EXPECT_EQ((*decoded)[0], expected);
+}
+
+TEST_F(ScheduleServerTest, NothingIsPublishedThatTheJournalCannotRecord) {
+  server_.reset();
+  WriteFileBytes(folder_ / kJournalFileName, std::string(4096, 'x'));
+  StartServer();
+  ASSERT_FALSE(file_errors_.empty());
+  EXPECT_NE(file_errors_.back().find("データベースではないか、壊れています"),
+            std::string::npos);
+  const int a = Connect();
+  Send(a, std::string(kClientHello));
+  EXPECT_EQ(Receive(a, 4), EncodeFrame('H'));
+  Send(a, Signed(a, ListChange::Add("5,5,x")));
+  EXPECT_EQ(Receive(a, 6), EncodeFrame('F', {"1"}));
+  EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "1,1,元日\r\n");
+  EXPECT_EQ(published_, 0);
+
+  // Mended: the next change is recorded and published.
+  fs::remove(folder_ / kJournalFileName);
+  Send(a, Signed(a, ListChange::Add("5,5,x")));
+  EXPECT_EQ(Receive(a, 8), EncodeFrame('P') + EncodeFrame('K', {"2"}));
+
+  // The list cannot be written: the record made for it goes again.
+  ::velta::testing::FaultyFileSystem full;
+  full.fail_write = ::velta::testing::Named("velta.lst");
+  full.error_number = ENOSPC;
+  server_->SetFileSystem(full);
+  Send(a, Signed(a, ListChange::Add("6,6,y")));
+  EXPECT_EQ(Receive(a, 6), EncodeFrame('F', {"3"}));
+  server_->SetFileSystem(FileSystem::Default());
+  Journal journal(folder_ / kJournalFileName, Journal::Mode::kRead);
+  EXPECT_EQ(journal.History({}).size(), 1u);
+  EXPECT_EQ(journal.Digest(), ListDigest::Of(LoadLines(folder_ / "velta.lst")));
+}
+
+TEST_F(ScheduleServerTest, PastMonthsAreTidiedOnceAndMissedOnesCaughtUp) {
+  server_.reset();
+  WriteFileBytes(folder_ / "velta.lst",
+                 "10,1,a\r\n11,1,b\r\n12,1,c\r\n1,1,d\r\n2,1,e\r\n3,1,f\r\n");
+  std::tm at{};
+  at.tm_year = 2027 - 1900;
+  at.tm_mon = 1;  // 1 February 2027
+  at.tm_mday = 1;
+  at.tm_hour = 0;
+  at.tm_min = 5;
+  at.tm_isdst = -1;
+  std::time_t now = std::mktime(&at);
+  clock_ = [&now] { return now; };
+  state_.keep_past_months = 1;
+  StartServer();
+  // December goes; January and February stay.
+  EXPECT_EQ(server_->PublishedLines(),
+            (LineList{"1,1,d", "2,1,e", "3,1,f", "10,1,a", "11,1,b"}));
+  server_->Tidy();
+  EXPECT_EQ(server_->PublishedLines().size(), 5u);  // once a month
+
+  // Down through March: on 2 April both January and February are due.
+  at.tm_mon = 3;
+  at.tm_mday = 2;
+  now = std::mktime(&at);
+  server_->Tidy();
+  EXPECT_EQ(server_->PublishedLines(),
+            (LineList{"3,1,f", "10,1,a", "11,1,b"}));
+  Journal journal(folder_ / kJournalFileName, Journal::Mode::kRead);
+  const std::vector<ChangeRecord> history = journal.History({});
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_EQ(history[2].road, "直接編集");  // the list written for this test
+  EXPECT_EQ(history[0].road, "整理");
+  EXPECT_EQ(history[0].removed, (LineList{"1,1,d", "2,1,e"}));
+  EXPECT_EQ(history[1].removed, LineList{"12,1,c"});
 }
 
 TEST_F(ScheduleServerTest, AValidNoticeBeforeStrayBytesIsApplied) {

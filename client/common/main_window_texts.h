@@ -7,16 +7,11 @@ namespace velta {
 inline constexpr char kMainWindowCaption[] = "Korimo";
 inline constexpr char kSettingsCaption[] = "環境設定";
 inline constexpr char kFirstRunCaption[] = "初期設定";
-inline constexpr char kRestartMessage[] = "設定変更のため一度終了します";
 inline constexpr char kMissingPortMessage[] =
     "ポートアドレスを指定してください。";
 inline constexpr char kNavigationLimitMessage[] =
     "それ以上の指定はできません。";
 inline constexpr char kLoggedInSuffix[] = ")にログインしました";
-inline constexpr char kClosedByServerStatus[] = "Connection closed by server!";
-inline constexpr char kServerErrorMessage[] =
-    "サーバーエラーです。クローズします";
-inline constexpr char kConnectionFailedMessage[] = "接続が確立されませんでした";
 inline constexpr char kNotConnectedStatus[] =
     "サーバーに接続していません — 再接続しています";
 inline constexpr char kNotConnectedCaptionSuffix[] =

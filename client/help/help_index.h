@@ -11,11 +11,12 @@ namespace velta {
 // The help pages in contents order, as file names of the help folder; the
 // first is the contents page.
 inline constexpr const char* kHelpPageFiles[] = {
-    "index.html",       "overview.html", "main_window.html",
-    "entry.html",       "modify.html",   "month_overview.html",
-    "notes.html",       "users.html",    "telegram.html",
-    "maintenance.html", "settings.html", "messages.html",
-    "using_help.html",
+    "index.html",    "overview.html",    "main_window.html",
+    "entry.html",    "modify.html",      "month_overview.html",
+    "notes.html",    "history.html",     "search.html",
+    "print.html",    "csv.html",         "users.html",
+    "telegram.html", "maintenance.html", "settings.html",
+    "messages.html", "using_help.html",
 };
 inline constexpr char kHelpContentsPage[] = "index.html";
 inline constexpr char kHelpOnHelpPage[] = "using_help.html";

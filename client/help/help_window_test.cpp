@@ -10,10 +10,21 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
-#include "client/help/about_box.h"
+#include "client/common/field_text.h"
+#include "client/common/main_window_texts.h"
+#include "client/common/schedule_reloader.h"
 #include "client/common/window_test_support.h"
+#include "client/entry/entry_input_logic.h"
+#include "client/help/about_box.h"
+#include "client/maintenance/list_maintenance.h"
+#include "client/session/change_tracker.h"
+#include "client/settings/settings_dialog_logic.h"
+#include "client/telegram/telegram_text.h"
 
 namespace velta {
 namespace {
@@ -49,6 +60,74 @@ TEST(HelpPagesTest, EveryPageHasTitleKeywordsAndWorkingLinks) {
             << file << " -> " << link.captured(0).toStdString();
       }
     }
+  }
+}
+
+TEST(HelpPagesTest, ContentsLinkEveryPageAndKeywordsFindThem) {
+  const QString contents = ReadPage(kHelpContentsPage);
+  for (const char* file : kHelpPageFiles) {
+    if (std::string(file) == kHelpContentsPage) continue;
+    EXPECT_TRUE(contents.contains(QStringLiteral("href=\"%1\"").arg(file)))
+        << file;
+  }
+  HelpWindow help;
+  struct Case {
+    const char* keyword;
+    const char* page;
+  };
+  const Case kCases[] = {
+      {"変更履歴", "history.html"}, {"元に戻す", "history.html"},
+      {"整理", "history.html"},     {"CSV", "csv.html"},
+      {"ｃｓｖ", "csv.html"},       {"PDF", "print.html"},
+      {"印刷", "print.html"},       {"検索", "search.html"},
+      {"再接続", "messages.html"},  {"velta.key", "messages.html"},
+  };
+  for (const Case& c : kCases) {
+    const std::vector<std::string> pages =
+        help.Index().PagesForKeyword(c.keyword);
+    EXPECT_NE(std::find(pages.begin(), pages.end(), c.page), pages.end())
+        << c.keyword << " -> " << c.page;
+  }
+}
+
+// The pages quote what the program shows, word for word, so a user can find
+// a message by its text.
+TEST(HelpPagesTest, PagesQuoteTheProgramsTexts) {
+  const auto first_line = [](std::string text) {
+    return text.substr(0, text.find('\n'));
+  };
+  struct Case {
+    const char* page;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"messages.html", kNotConnectedStatus},
+      {"messages.html", kReconnectedPrefix},
+      {"messages.html", kNotConnectedReason},
+      {"messages.html", kNoPortStatus},
+      {"messages.html", kMissingPortMessage},
+      {"messages.html", kNavigationLimitMessage},
+      {"messages.html", first_line(kListNotLoadedMessage)},
+      {"messages.html", first_line(NotArrivedMessage("x"))},
+      {"messages.html", first_line(RefusedMessage("x", "y"))},
+      {"messages.html", kCommaRefusedMessage},
+      {"messages.html", kLineEndRefusedMessage},
+      {"messages.html", kNoPeerFolderMessage},
+      {"messages.html", kBlankTelegramMessage},
+      {"messages.html", kPeerNotFoundMessage},
+      {"messages.html", kNoUnreadableLinesMessage},
+      {"maintenance.html", kNoUnreadableLinesMessage},
+      {"settings.html", kSettingsApplyNotice},
+      {"settings.html", kNoPortStatus},
+      {"overview.html", kNotConnectedStatus},
+      {"main_window.html", kNotConnectedStatus},
+  };
+  HelpWindow help;
+  for (const Case& c : kCases) {
+    const HelpPage* page = help.Index().Find(c.page);
+    ASSERT_NE(page, nullptr) << c.page;
+    EXPECT_NE(page->text.find(c.text), std::string::npos)
+        << c.page << ": " << c.text;
   }
 }
 
