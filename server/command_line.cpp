@@ -31,6 +31,27 @@ ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
       "ADDRESS");
   parser.addOption(http_port);
   parser.addOption(http_bind);
+  const QCommandLineOption state(
+      "state",
+      "共有フォルダ (velta.lst、velta.key、変更履歴のある場所)。省略時は作業"
+      "ディレクトリ",
+      "DIR");
+  const QCommandLineOption journal(
+      "journal",
+      "変更履歴 (SQLite) を置くファイル。省略時は共有フォルダの velta.journal",
+      "PATH");
+  const QCommandLineOption journal_days(
+      "journal-days", "変更履歴を残す日数 (省略時 365)", "N");
+  const QCommandLineOption keep_past_months(
+      "keep-past-months",
+      "過ぎた月を N か月だけ残し、毎月 1 日にその前の月の予定を消します "
+      "(0 から 10。例: 1 なら 2 月 1 日に 12 月分を消す)。消した予定は変更履歴"
+      "から元に戻せます。省略時は消しません。",
+      "N");
+  parser.addOption(state);
+  parser.addOption(journal);
+  parser.addOption(journal_days);
+  parser.addOption(keep_past_months);
   parser.addPositionalArgument("PORT", "待ち受けるポート (省略時 701)",
                                "[PORT");
   parser.addPositionalArgument("PREFIX",
@@ -62,6 +83,28 @@ ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
       return result;
     }
     result.http_bind = parser.value(http_bind).toStdString();
+  }
+  if (parser.isSet(state)) result.state = parser.value(state).toStdString();
+  if (parser.isSet(journal)) {
+    result.journal = parser.value(journal).toStdString();
+  }
+  if (parser.isSet(journal_days)) {
+    bool ok = false;
+    result.journal_days = parser.value(journal_days).toInt(&ok);
+    if (!ok || result.journal_days < 1 || result.journal_days > 36500) {
+      result.error = "変更履歴を残す日数は 1 から 36500 の数で指定してください: " +
+                     parser.value(journal_days);
+      return result;
+    }
+  }
+  if (parser.isSet(keep_past_months)) {
+    bool ok = false;
+    result.keep_past_months = parser.value(keep_past_months).toInt(&ok);
+    if (!ok || result.keep_past_months < 0 || result.keep_past_months > 10) {
+      result.error = "残す月の数は 0 から 10 の数で指定してください: " +
+                     parser.value(keep_past_months);
+      return result;
+    }
   }
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 2) {

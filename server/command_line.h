@@ -8,7 +8,9 @@
 namespace velta {
 
 // What the command line of veltsrv asks for:
-//   veltsrv [--headless] [--http-port N [--http-bind ADDRESS]] [PORT [PREFIX]]
+//   veltsrv [--headless] [--state DIR] [--journal PATH] [--journal-days N]
+//           [--keep-past-months N] [--http-port N [--http-bind ADDRESS]]
+//           [PORT [PREFIX]]
 //   --help   --version
 struct ServerCommandLine {
   bool headless = false;
@@ -18,6 +20,10 @@ struct ServerCommandLine {
   std::string prefix;     // empty when absent
   int http_port = -1;     // the web pages' port; -1: no HTTP side
   std::string http_bind;  // empty: all addresses
+  std::string state = ".";  // the shared folder: list, key, journal
+  std::string journal;      // empty: in the state folder
+  int journal_days = 365;
+  int keep_past_months = -1;  // -1: past months stay
   QString error;          // not empty when the line could not be understood
   QString help_text;      // the text for --help
 };

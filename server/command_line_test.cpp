@@ -61,6 +61,32 @@ TEST(ParseServerCommandLine, HttpPortAndBind) {
   }
 }
 
+TEST(ParseServerCommandLine, StateJournalAndTidying) {
+  const ServerCommandLine plain = ParseServerCommandLine({"veltsrv"});
+  EXPECT_EQ(plain.state, ".");
+  EXPECT_EQ(plain.journal, "");
+  EXPECT_EQ(plain.journal_days, 365);
+  EXPECT_EQ(plain.keep_past_months, -1);
+  const ServerCommandLine set = ParseServerCommandLine(
+      {"veltsrv", "--state", "/srv/velta", "--journal",
+       "/var/lib/velta/velta.journal", "--journal-days", "30",
+       "--keep-past-months", "1", "702"});
+  EXPECT_TRUE(set.error.isEmpty()) << set.error.toStdString();
+  EXPECT_EQ(set.state, "/srv/velta");
+  EXPECT_EQ(set.journal, "/var/lib/velta/velta.journal");
+  EXPECT_EQ(set.journal_days, 30);
+  EXPECT_EQ(set.keep_past_months, 1);
+  EXPECT_EQ(set.port, "702");
+  for (const QStringList& bad :
+       {QStringList{"veltsrv", "--keep-past-months", "11"},
+        QStringList{"veltsrv", "--keep-past-months", "-1"},
+        QStringList{"veltsrv", "--keep-past-months", "x"},
+        QStringList{"veltsrv", "--journal-days", "0"}}) {
+    EXPECT_FALSE(ParseServerCommandLine(bad).error.isEmpty())
+        << bad.join(' ').toStdString();
+  }
+}
+
 TEST(ParseServerCommandLine, RefusesWhatItDoesNotKnow) {
   EXPECT_FALSE(
       ParseServerCommandLine({"veltsrv", "--headles"}).error.isEmpty());

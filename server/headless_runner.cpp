@@ -66,6 +66,12 @@ std::unique_ptr<http::WebPublisher> StartWebSide(const HeadlessOptions& options,
   web->OnFileError = [&err](const std::string& message) {
     err << kProgram << message << std::endl;
   };
+  server.OnHistoryChanged =
+      [page = web.get()](
+          std::shared_ptr<const std::vector<ChangeRecord>> records) {
+        page->HistoryChanged(std::move(records));
+      };
+  server.TellHistory();
   std::string error;
   if (!web->Start(error)) {
     err << kProgram << error << std::endl;
@@ -104,7 +110,12 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out,
 
   PollEventLoop loop;
   ScheduleServer server(loop, options.port, options.prefix);
-  server.SetFolder(options.folder);
+  ServerState state;
+  state.folder = options.folder;
+  state.journal = options.journal;
+  state.journal_days = options.journal_days;
+  state.keep_past_months = options.keep_past_months;
+  server.SetState(state);
   int status = 0;
   bool failed = false;
   server.OnStatusChange = [&out](const std::string& text) {

@@ -12,6 +12,9 @@ struct HeadlessOptions {
   std::string port;                    // empty: "701"
   std::string prefix;                  // caption prefix
   std::filesystem::path folder = ".";  // the shared folder
+  std::filesystem::path journal;       // empty: in the shared folder
+  int journal_days = 365;
+  int keep_past_months = -1;
   int http_port = -1;                  // -1: no HTTP side
   std::string http_bind;               // empty: all addresses
 };

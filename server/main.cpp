@@ -40,9 +40,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.headless) {
-    return velta::RunHeadless(
-        {line.port, line.prefix, ".", line.http_port, line.http_bind},
-        std::cout, std::cerr);
+    velta::HeadlessOptions options;
+    options.port = line.port;
+    options.prefix = line.prefix;
+    options.folder = line.state;
+    options.http_port = line.http_port;
+    options.http_bind = line.http_bind;
+    options.journal = line.journal;
+    options.journal_days = line.journal_days;
+    options.keep_past_months = line.keep_past_months;
+    return velta::RunHeadless(options, std::cout, std::cerr);
   }
 
   if (qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -64,17 +71,28 @@ int main(int argc, char** argv) {
 
   velta::QtEventLoop loop;
   velta::QtPlatformUi ui;
-  velta::TForm1 form(loop, ui, line.port, line.prefix);
+  velta::ServerState state;
+  state.folder = line.state;
+  state.journal = line.journal;
+  state.journal_days = line.journal_days;
+  state.keep_past_months = line.keep_past_months;
+  velta::TForm1 form(loop, ui, line.port, line.prefix, state);
   if (form.Ended()) return form.ExitStatus();
   std::unique_ptr<velta::http::WebPublisher> web;
   if (line.http_port >= 0) {
     velta::http::HttpOptions http;
     http.port = static_cast<uint16_t>(line.http_port);
     http.bind = line.http_bind;
-    web = std::make_unique<velta::http::WebPublisher>(".", http);
+    web = std::make_unique<velta::http::WebPublisher>(line.state, http);
     web->OnFileError = [](const std::string& message) {
       std::cerr << "veltsrv: " << message << std::endl;
     };
+    form.Server().OnHistoryChanged =
+        [page = web.get()](
+            std::shared_ptr<const std::vector<velta::ChangeRecord>> records) {
+          page->HistoryChanged(std::move(records));
+        };
+    form.Server().TellHistory();
     std::string error;
     if (!web->Start(error)) {
       QMessageBox::critical(nullptr, "veltsrv", QString::fromStdString(error));

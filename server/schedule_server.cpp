@@ -802,8 +802,9 @@ void ScheduleServer::Broadcast() {
          SendFailureText(error, it != peers_.end() && it->second.sent_data));
   }
   if (OnPublished) OnPublished(text->size());
-  if (OnListPublished) OnListPublished(list_.Shared());
+  // The history first: the web side shows it with the list that follows.
   if (recording_.id != 0) TellHistory();
+  if (OnListPublished) OnListPublished(list_.Shared());
 }
 
 void ScheduleServer::TellSender(const Sender& sender, const std::string& what) {

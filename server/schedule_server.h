@@ -165,6 +165,8 @@ class ScheduleServer {
   std::function<void(std::shared_ptr<const std::vector<ChangeRecord>>)>
       OnHistoryChanged;
   static constexpr int kRecentChanges = 50;
+  // Calls OnHistoryChanged with the changes as they are now.
+  void TellHistory();
 
   // Removes the past months that are due (see ServerState) and folds old
   // changes out of the journal; runs at start and every hour.
@@ -264,7 +266,6 @@ class ScheduleServer {
   void RequireJournal();
   void Record(const LineList& added, const LineList& removed);
   void Unrecord();
-  void TellHistory();
   void AnswerHistory(int socket, std::uint64_t number, int count);
   std::time_t Now() const;
 

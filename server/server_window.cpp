@@ -58,12 +58,13 @@ QIcon ServerIcon() {
 
 TForm1::TForm1(EventLoop& loop, PlatformUi& ui,
                const std::string& port_argument,
-               const std::string& caption_prefix,
+               const std::string& caption_prefix, const ServerState& state,
                std::unique_ptr<TrayShell> tray_shell, QWidget* parent)
     : QMainWindow(parent),
       ui_(ui),
       server_(loop, port_argument, caption_prefix),
       tray_(ShellOrDesktop(std::move(tray_shell))) {
+  server_.SetState(state);
   BuildLayout();
   BindServer();
   setWindowIcon(ServerIcon());

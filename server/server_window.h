@@ -34,9 +34,15 @@ class TForm1 : public QMainWindow {
   // `loop` must run on the Qt event loop and outlive the window. A null
   // `tray_shell` puts the icon in the desktop's tray.
   TForm1(EventLoop& loop, PlatformUi& ui, const std::string& port_argument,
-         const std::string& caption_prefix,
+         const std::string& caption_prefix, const ServerState& state,
          std::unique_ptr<TrayShell> tray_shell = nullptr,
          QWidget* parent = nullptr);
+  TForm1(EventLoop& loop, PlatformUi& ui, const std::string& port_argument,
+         const std::string& caption_prefix,
+         std::unique_ptr<TrayShell> tray_shell = nullptr,
+         QWidget* parent = nullptr)
+      : TForm1(loop, ui, port_argument, caption_prefix, ServerState{},
+               std::move(tray_shell), parent) {}
   ~TForm1() override;
 
   ScheduleServer& Server() { return server_; }

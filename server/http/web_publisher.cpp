@@ -43,8 +43,13 @@ std::shared_ptr<const WebSnapshot> WebPublisher::Snapshot(
                          now.time_since_epoch())
                          .count()) +
       "." + std::to_string(++count_);
-  return BuildSnapshot(lines, names, std::chrono::system_clock::to_time_t(now),
-                       id);
+  std::shared_ptr<const WebSnapshot> snapshot = BuildSnapshot(
+      lines, names, std::chrono::system_clock::to_time_t(now), id);
+  if (recent_) {
+    // Made here and read-only from now on.
+    std::const_pointer_cast<WebSnapshot>(snapshot)->recent = recent_;
+  }
+  return snapshot;
 }
 
 std::string WebAddressText(const std::string& bind, uint16_t port) {

@@ -24,6 +24,11 @@ class WebPublisher {
 
   // A list was published (sorted, CP932 lines as in "velta.lst").
   void Published(std::shared_ptr<const LineList> lines);
+  // The journal's newest changes, newest first; shown from the next
+  // snapshot on (the server tells them before it publishes the list).
+  void HistoryChanged(std::shared_ptr<const std::vector<ChangeRecord>> records) {
+    recent_ = std::move(records);
+  }
 
   uint16_t Port() const { return side_.Port(); }
   HttpSide& Side() { return side_; }
@@ -38,6 +43,7 @@ class WebPublisher {
   std::filesystem::path folder_;
   HttpSide side_;
   uint64_t count_ = 0;
+  std::shared_ptr<const std::vector<ChangeRecord>> recent_;
 };
 
 // The line the programs print when the HTTP side is open, naming the

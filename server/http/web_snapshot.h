@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "schedule/change_history.h"
 #include "schedule/line_list.h"
 
 namespace velta::http {
@@ -33,6 +34,8 @@ struct WebSnapshot {
   std::time_t published = 0;         // when this list was published
   // Changes with every snapshot, also across restarts of the program.
   std::string id;
+  // The newest changes of the journal, newest first; empty without one.
+  std::shared_ptr<const std::vector<ChangeRecord>> recent;
 
   // Entries of month/day (indexes into `entries`, list order).
   const std::vector<int>& EntriesOn(int month, int day) const {
