@@ -62,19 +62,19 @@ bool Mentions(const ListChange& change, ChangeStep::Op op,
 }  // namespace
 
 ListChange ListChange::Add(std::string line) {
-  return {{{ChangeStep::Op::kAdd, std::move(line), 0}}};
+  return {{{ChangeStep::Op::kAdd, std::move(line), 0}}, {}};
 }
 
 ListChange ListChange::Remove(std::string line) {
-  return {{{ChangeStep::Op::kRemove, std::move(line), 0}}};
+  return {{{ChangeStep::Op::kRemove, std::move(line), 0}}, {}};
 }
 
 ListChange ListChange::DeleteMonth(int month) {
-  return {{{ChangeStep::Op::kDeleteMonth, {}, month}}};
+  return {{{ChangeStep::Op::kDeleteMonth, {}, month}}, {}};
 }
 
 ListChange ListChange::KeepOnlyMonth(int month) {
-  return {{{ChangeStep::Op::kKeepOnlyMonth, {}, month}}};
+  return {{{ChangeStep::Op::kKeepOnlyMonth, {}, month}}, {}};
 }
 
 ListChange ListChange::ReplaceAll(const LineList& lines) {

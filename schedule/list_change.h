@@ -36,6 +36,10 @@ struct ChangeStep {
 // list to be sorted and published again.
 struct ListChange {
   std::vector<ChangeStep> steps;
+  // How the member made it (a ChangeRoad code: "entry", "modify" …), for
+  // the server's journal; it travels in a signed notice only and is no
+  // part of what the change does.
+  std::string road;
 
   static ListChange Add(std::string line);
   static ListChange Remove(std::string line);
@@ -44,7 +48,10 @@ struct ListChange {
   static ListChange ReplaceAll(const LineList& lines);
 
   bool empty() const { return steps.empty(); }
-  friend bool operator==(const ListChange&, const ListChange&) = default;
+  // Changes are equal when they do the same to the list.
+  friend bool operator==(const ListChange& a, const ListChange& b) {
+    return a.steps == b.steps;
+  }
 };
 
 // The update notice on the server connection. A bare "a" (0x61) is the

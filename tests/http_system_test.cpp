@@ -266,6 +266,31 @@ TEST_F(HttpSystemTest, BadRequestsAreAnsweredAndChangeNothing) {
   ::close(half);
 }
 
+// Changes signed and applied by the real server reach "最近の変更" from
+// its journal, newest first, with every publish.
+TEST_F(HttpSystemTest, RecentChangesListTheServersChangesNewestFirst) {
+  EventStream events(http_port_);
+  ASSERT_TRUE(events.WaitForId(0));
+  PublishChange("1,1,佐藤年休");
+  ASSERT_TRUE(events.WaitForId(1));
+  PublishChange("1,2,佐藤<b>出張");
+  ASSERT_TRUE(events.WaitForId(2));
+  const std::string page = Get("/changes");
+  ASSERT_EQ(StatusOf(page), 200) << page;
+  EXPECT_THAT(HeaderOf(page, "Content-Type"), HasSubstr("text/html"));
+  const std::string body = BodyOf(page);
+  const std::size_t newer = body.find(
+      "＋</span> <span class=\"md\">1月2日</span> <b>佐藤</b>"
+      "&lt;b&gt;出張</li>");
+  const std::size_t older = body.find(
+      "＋</span> <span class=\"md\">1月1日</span> <b>佐藤</b>年休</li>");
+  ASSERT_NE(newer, std::string::npos) << body;
+  ASSERT_NE(older, std::string::npos) << body;
+  EXPECT_LT(newer, older);
+  EXPECT_THAT(BodyOf(Get("/")),
+              HasSubstr("<a href=\"/changes\">最近の変更</a>"));
+}
+
 // Debian's chromium shows the month page; an entry published by a real
 // client appears on the open page by itself.
 TEST_F(HttpSystemTest, TheMonthPageInARealBrowserFollowsAPublish) {

@@ -2,9 +2,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
+#include "schedule/change_history.h"
+#include "schedule/cp932.h"
 #include "schedule/test_support.h"
+#include "server/journal/journal.h"
 #include "tools/tool_command.h"
 #include "trust/folder_key.h"
 
@@ -174,6 +178,167 @@ TEST(VeltactlProgramTest, ExitsWithTheCommandsStatus) {
   EXPECT_EQ(run("sort '" + (folder / "none.lst").string() + "'"), 1);
   EXPECT_NE(ReadBytes(err).find("none.lst を開けません"), std::string::npos);
   EXPECT_EQ(ReadBytes(out), "");
+}
+
+// A shared folder whose journal holds four changes, read in Japan's time:
+//   1  2026-09-01 09:00:00  佐藤 adds 9,24
+//   2  2026-09-01 10:00:00  山田 (a tab in the name) changes it
+//   3  2026-09-02 09:00:00  the server deletes twelve lines of August
+//   4  2026-09-02 10:00:00  a sort, no line added or removed
+class VeltactlJournalTest : public ::testing::Test {
+ protected:
+  static constexpr std::int64_t kSeptemberFirst = 1788220800;  // 09:00 JST
+
+  void SetUp() override {
+    ::setenv("TZ", "JST-9", 1);
+    ::tzset();
+    LineList august;
+    for (int day = 1; day <= 12; ++day) {
+      august.push_back("8," + std::to_string(day) + ",x");
+    }
+    Journal journal(folder_ / "velta.journal", Journal::Mode::kWrite);
+    journal.SetBase(august);
+    Append(journal, kSeptemberFirst, "佐藤", "入力画面", {"9,24,佐藤年休"}, {});
+    Append(journal, kSeptemberFirst + 3600, "山\t田", "修正画面",
+           {"9,24,佐藤午前出張"}, {"9,24,佐藤年休"});
+    ChangeRecord tidy{0, kSeptemberFirst + 86400, "", "", "整理", {}, august};
+    journal.Append(tidy);
+    Append(journal, kSeptemberFirst + 90000, "佐藤", "並べ替え", {}, {});
+    WriteBytes(folder_ / "velta.lst", EncodeCp932("9,24,佐藤午前出張\r\n"));
+  }
+
+  static void Append(Journal& journal, std::int64_t time, std::string member,
+                     std::string road, const std::vector<std::string>& added,
+                     const std::vector<std::string>& removed) {
+    ChangeRecord record{0, time, member, "192.168.1.5", road, {}, {}};
+    for (const std::string& line : added) {
+      record.added.push_back(EncodeCp932(line));
+    }
+    for (const std::string& line : removed) {
+      record.removed.push_back(EncodeCp932(line));
+    }
+    journal.Append(record);
+  }
+
+  Result Tool(QStringList arguments) {
+    arguments << "--state" << Q(folder_.path());
+    return RunTool(arguments);
+  }
+
+  // The first field of every line of standard output.
+  static std::vector<std::string> Ids(const std::string& out) {
+    std::vector<std::string> ids;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      ids.push_back(line.substr(0, line.find('\t')));
+    }
+    return ids;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(VeltactlJournalTest, HistoryPrintsOneChangeALineNewestFirst) {
+  const Result result = Tool({"history"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "4\t2026-09-02 10:00:00\t佐藤\t並べ替え\t192.168.1.5\t"
+            "（行の増減なし）\n"
+            "3\t2026-09-02 09:00:00\t\t整理\t\t"
+            "－8,1,x / －8,2,x / －8,3,x / －8,4,x / －8,5,x / －8,6,x / "
+            "－8,7,x / －8,8,x / －8,9,x / －8,10,x / …（ほか 2 行）\n"
+            "2\t2026-09-01 10:00:00\t山 田\t修正画面\t192.168.1.5\t"
+            "＋9,24,佐藤午前出張 / －9,24,佐藤年休\n"
+            "1\t2026-09-01 09:00:00\t佐藤\t入力画面\t192.168.1.5\t"
+            "＋9,24,佐藤年休\n");
+
+  struct Case {
+    QStringList arguments;
+    std::vector<std::string> ids;
+  };
+  const Case kCases[] = {
+      {{"--member", "佐藤"}, {"4", "1"}},
+      {{"--day", "9/24"}, {"2", "1"}},
+      {{"--day", "08/12"}, {"3"}},
+      {{"--since", "2026-09-02"}, {"4", "3"}},
+      {{"--since", "2026-09-01 10:00"}, {"4", "3", "2"}},
+      {{"--limit", "2"}, {"4", "3"}},
+      {{"--member", "佐藤", "--day", "9/24", "--limit", "5"}, {"1"}},
+      {{"--member", "鈴木"}, {}},
+  };
+  for (const Case& c : kCases) {
+    const Result filtered = Tool(QStringList{"history"} + c.arguments);
+    const std::string name = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(filtered.status, 0) << name << filtered.err;
+    EXPECT_EQ(Ids(filtered.out), c.ids) << name;
+  }
+  EXPECT_NE(Tool({"history", "--member", "鈴木"})
+                .err.find("該当する変更はありません"),
+            std::string::npos);
+}
+
+// Arguments that are wrong, and what can be told without a server: each
+// says why in Japanese and sends nothing (no server listens on port 1).
+TEST_F(VeltactlJournalTest, RefusesWhatCannotBeDoneBeforeSendingAnything) {
+  struct Case {
+    QStringList arguments;
+    int status;
+    const char* out;  // a part of standard output
+    const char* err;  // a part of standard error
+  };
+  const Case kCases[] = {
+      {{"history", "extra"}, 1, "", "余分な引数"},
+      {{"history", "--limit", "0"}, 1, "", "--limit は 1 以上"},
+      {{"history", "--day", "2/30"}, 1, "", "--day は 月/日"},
+      {{"history", "--day", "13/1"}, 1, "", "--day は 月/日"},
+      {{"history", "--since", "2026-02-29"}, 1, "", "--since は"},
+      {{"history", "--since", "yesterday"}, 1, "", "--since は"},
+      {{"history", "--bogus"}, 1, "", "bogus"},
+      {{"history", "--journal", "none.journal"},
+       1,
+       "",
+       "変更履歴 none.journal がありません"},
+      {{"undo"}, 1, "", "番号を指定してください"},
+      {{"undo", "1", "2"}, 1, "", "一つだけ"},
+      {{"undo", "x"}, 1, "", "1 以上の数"},
+      {{"undo", "1", "--server", "host:0"}, 1, "", "--server は"},
+      {{"undo", "1", "--server", ":701"}, 1, "", "--server は"},
+      {{"undo", "99"}, 1, "", "変更 99 は変更履歴にありません"},
+      // 9,24,佐藤年休 was changed by 2, and 2 replaced it: nothing to send.
+      {{"undo", "1", "--server", "127.0.0.1:1"},
+       1,
+       "",
+       "戻せませんでした: 9,24,佐藤年休"},
+      {{"undo", "4", "--server", "127.0.0.1:1"}, 0, "戻すものはありません", ""},
+      {{"undo", "2"}, 1, "", "velta.key がありません"},
+      {{"restore"}, 1, "", "--at で戻す日時を指定してください"},
+      {{"restore", "--at", "2026-09-01"}, 1, "", "--at は"},
+      {{"restore", "--at", "2026-09-01 25:00"}, 1, "", "--at は"},
+      {{"restore", "--at", "2026-09-01 08:59"},
+       1,
+       "",
+       "戻せるのは 2026-09-01 09:00:00 以降"},
+      {{"restore", "--at", "2026-09-02 10:00", "--server", "127.0.0.1:1"},
+       0,
+       "すでに 2026-09-02 10:00:00 の状態と同じです",
+       ""},
+  };
+  for (const Case& c : kCases) {
+    const Result result = Tool(c.arguments);
+    const std::string name = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(result.status, c.status) << name;
+    EXPECT_NE(result.out.find(c.out), std::string::npos) << name << result.out;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << name << result.err;
+  }
+  // An undo whose removed lines are all back sends nothing either.
+  WriteBytes(
+      folder_ / "velta.lst",
+      EncodeCp932("8,1,x\r\n8,2,x\r\n8,3,x\r\n8,4,x\r\n8,5,x\r\n8,6,x\r\n"
+                  "8,7,x\r\n8,8,x\r\n8,9,x\r\n8,10,x\r\n8,11,x\r\n"
+                  "8,12,x\r\n"));
+  const Result back = Tool({"undo", "3", "--server", "127.0.0.1:1"});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_NE(back.out.find("はすでに元に戻っています"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "client/common/field_text.h"
 #include "client/session/server_session.h"
+#include "schedule/change_history.h"
 #include "schedule/atomic_file.h"
 #include "schedule/file_error.h"
 #include "schedule/file_names.h"
@@ -140,7 +141,9 @@ void EntryInputLogic::PublishLocally(const std::string& line) {
   } catch (const FileError& e) {
     reload_failure = e.what();
   }
-  if (SendChange) SendChange(ListChange::Add(line), before);
+  ListChange change = ListChange::Add(line);
+  change.road = std::string(kRoadEntry.code);
+  if (SendChange) SendChange(change, before);
   entry_text_.clear();
   if (reload_failure) Show(ShellMessage::kError, *reload_failure);
 }
@@ -211,7 +214,7 @@ void EntryInputLogic::SendToPeer(const std::string& line) {
                                  "）のため、連携先に送れません");
       }
       const std::string payload =
-          EncodeSignedPayload({ListChange::Add(line), {}, "link"});
+          EncodeSignedPayload({ListChange::Add(line), {}, std::string(kRoadLink.code)});
       peer_.SendText(SignNotice(*key.key, nonce, 1, payload));
     }
   } catch (...) {

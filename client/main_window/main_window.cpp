@@ -311,6 +311,7 @@ void TForm1::BindViews() {
   connection_.RouteEventsTo(
       session_,
       [this](const std::function<void()>& handler) { Guard(handler); });
+  session_.MemberName = [this] { return settings_.usename; };
   session_.Defer = [this](std::function<void()> work) {
     QTimer::singleShot(0, this, [this, work] { Guard(work); });
   };

@@ -156,6 +156,10 @@ class TForm1 : public QMainWindow, public MainWindowShell {
   // Whether the dialogs write their whole proposal to "velta.tmp" (for an
   // older server only).
   bool WritesProposal() const { return session_.WritesProposal(); }
+  // The connection to the server, for the windows that ask it (変更履歴).
+  ServerSession& Session() { return session_; }
+  // Whether the list may be changed now: connected and not read-only.
+  bool CanChangeList() const { return Writable(); }
   // `action` changes the shared files: it is off while not connected.
   void AddChangingAction(QAction* action);
   void CloseWindow() override;

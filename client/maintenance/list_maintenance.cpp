@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/common/malformed_lines.h"
+#include "schedule/change_history.h"
 #include "schedule/file_names.h"
 #include "schedule/list_sort.h"
 
@@ -70,7 +71,9 @@ void ListMaintenance::Sort(MaintenancePrompts& prompts,
   const LineList lines = LoadLines(ListPath(), file_system_);
   ListCollator collator;
   SaveProposal(SortListLines(lines, collator));
-  views.send_change(ListChange{}, lines);
+  ListChange sort;
+  sort.road = std::string(kRoadSort.code);
+  views.send_change(sort, lines);
 }
 
 void ListMaintenance::CreateBackup(MaintenancePrompts& prompts,
@@ -93,7 +96,9 @@ void ListMaintenance::OpenListFile(MaintenancePrompts& prompts,
   const LineList before = views.week_strip_lines();
   SaveProposal(lines);
   views.show_lines(lines);
-  views.send_change(ListChange::ReplaceAll(lines), before);
+  ListChange replace = ListChange::ReplaceAll(lines);
+  replace.road = std::string(kRoadOpenFile.code);
+  views.send_change(replace, before);
 }
 
 void ListMaintenance::RemoveUnreadableLines(MaintenancePrompts& prompts,
@@ -115,6 +120,7 @@ void ListMaintenance::RemoveUnreadableLines(MaintenancePrompts& prompts,
     change.steps.push_back({ChangeStep::Op::kRemove, line.line, 0});
   }
   SaveProposal(proposal);
+  change.road = std::string(kRoadUnreadable.code);
   views.send_change(change, lines);
 }
 
@@ -131,7 +137,9 @@ void ListMaintenance::DeleteMonth(int month, const MaintenanceViews& views) {
   const LineList lines = LoadLines(ListPath(), file_system_);
   ListCollator collator;
   SaveProposal(DeleteMonthLines(lines, month, collator));
-  views.send_change(ListChange::DeleteMonth(month), lines);
+  ListChange change = ListChange::DeleteMonth(month);
+  change.road = std::string(kRoadMonthDeletion.code);
+  views.send_change(change, lines);
 }
 
 void ListMaintenance::KeepOnlyMonth(int month, const MaintenanceViews& views) {
@@ -139,7 +147,9 @@ void ListMaintenance::KeepOnlyMonth(int month, const MaintenanceViews& views) {
   const LineList lines = LoadLines(ListPath(), file_system_);
   ListCollator collator;
   SaveProposal(KeepOnlyMonthLines(lines, month, collator));
-  views.send_change(ListChange::KeepOnlyMonth(month), lines);
+  ListChange change = ListChange::KeepOnlyMonth(month);
+  change.road = std::string(kRoadMonthDeletion.code);
+  views.send_change(change, lines);
 }
 
 MonthDeletionPresets PresetsForMonth(int week_strip_month) {

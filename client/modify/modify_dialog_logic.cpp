@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "client/common/field_text.h"
+#include "schedule/change_history.h"
 #include "schedule/file_names.h"
 #include "schedule/list_sort.h"
 #include "schedule/schedule_line.h"
@@ -216,7 +217,7 @@ void ModifyDialogLogic::Finish() {
     if (!WritesProposal || WritesProposal()) {
       SaveLines(ProposedListPath(), full_list_, file_system_);
     }
-    const ListChange change = std::exchange(pending_, {});
+    ListChange change = std::exchange(pending_, {});
     const LineList before = base_;
     base_ = full_list_;
     // The change goes out even when the week strip cannot reload; that
@@ -227,6 +228,7 @@ void ModifyDialogLogic::Finish() {
     } catch (...) {
       reload_failure = std::current_exception();
     }
+    change.road = std::string(kRoadModify.code);
     if (OnSendChange) OnSendChange(change, before);
     if (reload_failure) {
       day_list_.clear();

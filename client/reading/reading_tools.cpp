@@ -8,10 +8,12 @@
 
 #include "calendar/widgets/calendar_widget.h"
 #include "client/common/schedule_reloader.h"
+#include "client/history/history_window.h"
 #include "client/main_window/main_window.h"
 #include "client/overview/month_overview_dialog.h"
 #include "client/reading/month_print.h"
 #include "client/reading/search_dialog.h"
+#include "schedule/change_history.h"
 #include "schedule/atomic_file.h"
 #include "schedule/cp932.h"
 #include "schedule/file_error.h"
@@ -75,6 +77,8 @@ void ReadingTools::Install() {
   }
   main_.AddBroadcastListener([this](const LineList&) {
     if (search_ != nullptr && search_->isVisible()) search_->Refresh();
+    // A publish is a new change in the journal (or an undo of one).
+    if (history_ != nullptr && history_->isVisible()) history_->Refresh();
   });
 }
 
@@ -186,8 +190,30 @@ void ReadingTools::AddMenuItems() {
     QAction* find = add(edit, nullptr, QStringLiteral("検索(&F)..."),
                         [this] { ShowSearch(); });
     find->setShortcut(QKeySequence::Find);
+    add(edit, nullptr, QStringLiteral("変更履歴(&H)..."),
+        [this] { ShowHistory(); });
   }
 }
+
+HistoryWindow* ReadingTools::History() {
+  if (history_ == nullptr) {
+    HistorySource source;
+    source.request = [this](int count, HistorySource::Answer answer) {
+      main_.Session().RequestHistory(count, std::move(answer));
+    };
+    source.current = [this]() -> const LineList& {
+      return main_.MonthView().SpecialDayList();
+    };
+    source.send = [this](const ListChange& change, const LineList& before) {
+      main_.SendChange(change, before);
+    };
+    source.writable = [this] { return main_.CanChangeList(); };
+    history_ = new HistoryWindow(std::move(source), ui_, &main_);
+  }
+  return history_;
+}
+
+void ReadingTools::ShowHistory() { History()->Open(); }
 
 SearchDialog* ReadingTools::Search() {
   if (search_ == nullptr) {
@@ -322,6 +348,7 @@ void ReadingTools::ProposeAddedLines(const LineList& lines) {
     change.steps.push_back(ListChange::Add(line).steps.front());
   }
   main_.Reloader().ReloadWeekStrip();
+  change.road = std::string(kRoadCsv.code);
   main_.SendChange(change, before);
 }
 

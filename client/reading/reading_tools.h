@@ -18,6 +18,7 @@ class QMenu;
 
 namespace velta {
 
+class HistoryWindow;
 class SearchDialog;
 class TForm1;
 class TForm5;
@@ -51,6 +52,9 @@ class ReadingTools : public QObject {
 
   SearchDialog* Search();
   void ShowSearch();
+  // "変更履歴": the window, made at its first use.
+  HistoryWindow* History();
+  void ShowHistory();
 
   // "CSVに書き出し": asks for scope, encoding and file, then writes.
   void ExportCsv();
@@ -76,6 +80,7 @@ class ReadingTools : public QObject {
   std::filesystem::path folder_;
   TForm5* overview_ = nullptr;
   QPointer<SearchDialog> search_;
+  QPointer<HistoryWindow> history_;
 };
 
 }  // namespace velta

@@ -96,7 +96,29 @@ void ServerSession::DataArrived() {
         Reload();
         break;
       case kRefusedFrame:
+        if (auto it = history_requests_.find(number());
+            it != history_requests_.end()) {
+          auto done = std::move(it->second);
+          history_requests_.erase(it);
+          done(std::nullopt,
+               frame.fields.size() > 1 && frame.fields[1] == kRefusedJournal
+                   ? "サーバーが変更履歴を読めません"
+                   : "サーバーに受け付けられませんでした（共有フォルダの鍵を"
+                     "確かめてください）");
+          break;
+        }
         Refused(number(), frame.fields.size() > 1 ? frame.fields[1] : "");
+        break;
+      case kHistoryFrame:
+        if (auto it = history_requests_.find(number());
+            it != history_requests_.end()) {
+          auto done = std::move(it->second);
+          history_requests_.erase(it);
+          std::optional<std::vector<ChangeRecord>> records =
+              DecodeHistory(frame.body, converter_);
+          done(std::move(records),
+               records ? "" : "サーバーからの変更履歴が読み取れません");
+        }
         break;
       default:
         break;
@@ -160,10 +182,41 @@ void ServerSession::SendChange(const ListChange& change) {
     case Kind::kOlder:
       connection_.SendText(EncodeChangeNotice(change));
       return;
-    case Kind::kFramed:
-      SendSigned(Sent{change, EncodeSignedPayload({change, {}, {}}), 0});
+    case Kind::kFramed: {
+      std::string member;
+      try {
+        if (MemberName) member = converter_.FromUtf8(MemberName());
+      } catch (const EncodingError&) {
+        // Only the journal misses the name; the change itself goes.
+      }
+      if (member.find_first_of("\r\n") != std::string::npos) member.clear();
+      SendSigned(Sent{change, EncodeSignedPayload({change, member, change.road}),
+                      0});
       return;
+    }
   }
+}
+
+void ServerSession::RequestHistory(
+    int count,
+    std::function<void(std::optional<std::vector<ChangeRecord>>,
+                       const std::string&)>
+        done) {
+  if (!connected_ || kind_ != Kind::kFramed) {
+    done(std::nullopt, kind_ == Kind::kOlder
+                           ? "このサーバーは変更履歴を記録していません"
+                           : "サーバーに接続していません");
+    return;
+  }
+  if (!key_.key) {
+    done(std::nullopt, "共有フォルダの鍵（" + key_.problem + "）がありません");
+    return;
+  }
+  const std::uint64_t number = ++last_number_;
+  connection_.SendText(SignNotice(
+      *key_.key, nonce_, number,
+      EncodeSignedPayload({{}, {}, {}, std::min(count, kMaxHistoryRequest)})));
+  history_requests_[number] = std::move(done);
 }
 
 void ServerSession::SendSigned(Sent sent) {
@@ -226,6 +279,9 @@ void ServerSession::Lost(const std::string& status) {
   // repeated failures wait longer each time.
   const bool stood = connected_;
   connected_ = false;
+  for (auto& [number, done] : std::exchange(history_requests_, {})) {
+    done(std::nullopt, "サーバーとの接続が切れました");
+  }
   shell_.SetConnected(false);
   shell_.SetStatusText(0, status);
   if (!Later) return;

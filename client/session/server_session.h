@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/common/main_window_shell.h"
 #include "client/common/schedule_reloader.h"
 #include "client/common/server_connection.h"
+#include "schedule/change_history.h"
+#include "schedule/cp932.h"
 #include "schedule/list_change.h"
 #include "schedule/server_frames.h"
 #include "trust/folder_key.h"
@@ -88,6 +91,19 @@ class ServerSession {
   // Whether the server greeted this connection.
   bool ServerSignsChanges() const { return kind_ == Kind::kFramed; }
 
+  // Asks the server for its newest `count` changes; `done` gets them
+  // (newest first), or nothing and a Japanese reason. Needs a server of
+  // this version and the folder's key.
+  void RequestHistory(
+      int count,
+      std::function<void(std::optional<std::vector<ChangeRecord>> records,
+                         const std::string& why)>
+          done);
+
+  // The member's name as the settings give it (UTF-8); sent with every
+  // change for the server's journal.
+  std::function<std::string()> MemberName;
+
   // A change the server refused for good, or one it could not save: the
   // views have been loaded again without it. `why` is Japanese.
   std::function<void(const ListChange& change, const std::string& why)>
@@ -139,6 +155,12 @@ class ServerSession {
   std::map<std::uint64_t, Sent> sent_;
   // Changes made before the server's kind was known.
   std::vector<ListChange> held_;
+  // History requests not answered yet, by number.
+  std::map<std::uint64_t,
+           std::function<void(std::optional<std::vector<ChangeRecord>>,
+                              const std::string&)>>
+      history_requests_;
+  Cp932Converter converter_;
 };
 
 }  // namespace velta

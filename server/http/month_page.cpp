@@ -109,6 +109,7 @@ std::string MonthPage(const WebSnapshot& snapshot, int year, int month,
          (year == today.year && month == today.month ? std::to_string(today.day)
                                                      : std::string("1")) +
          "\">週表</a>";
+  AppendChangesLink(out);
   AppendFilter(out, snapshot, year, month, member);
   out += "<p class=\"updated\">" + UpdatedText(snapshot.published) +
          "</p></header>\n";

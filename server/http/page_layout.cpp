@@ -55,6 +55,24 @@ table.week tbody th{text-align:left;white-space:nowrap;background:#f8f9fb;
  position:sticky;left:0}
 table.week td.today,table.week th.today{background:#fff8e6}
 table.week td ul{list-style:none;margin:0;padding:0}
+ol.changes{list-style:none;margin:0;padding:0;max-width:960px}
+li.change{background:#fff;border:1px solid #dde;border-radius:8px;
+ padding:6px 12px;margin-bottom:6px}
+.ch{display:flex;flex-wrap:wrap;align-items:baseline;gap:2px 12px}
+.ch time{font-weight:bold}
+.ch .who{overflow-wrap:anywhere}
+.ch .road{background:#eef0f4;border-radius:4px;padding:0 6px;font-size:.85em}
+.ch .addr{color:#777;font-size:.8em}
+ul.lines{list-style:none;margin:4px 0 0;padding:0}
+ul.lines li{border-radius:4px;padding:1px 6px;margin:2px 0;font-size:.95em;
+ overflow-wrap:anywhere}
+ul.lines li.add{background:#e9f7ec}
+ul.lines li.del{background:#fdecec}
+.add .sign{color:#1a7f37;font-weight:bold}
+.del .sign{color:#c62828;font-weight:bold}
+ul.lines b{color:#1a4d8f;margin-right:3px}
+ul.lines li.more{color:#666}
+li.change p.none{margin:4px 0 0}
 @media (max-width:640px){
  body{font-size:14px}
  .month{grid-template-columns:1fr}
@@ -110,6 +128,10 @@ void AppendPageEnd(std::string& out) {
   out += "</main>\n<script>";
   out += kScript;
   out += "</script></body></html>\n";
+}
+
+void AppendChangesLink(std::string& out) {
+  out += " <a href=\"/changes\">最近の変更</a>";
 }
 
 std::string DayClasses(const DayFacts& facts) {

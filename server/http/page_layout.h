@@ -17,6 +17,9 @@ void AppendPageStart(std::string& out, std::string_view title,
 // Closes the page opened by AppendPageStart, with the live-update script.
 void AppendPageEnd(std::string& out);
 
+// The link to the page of recent changes that the page headers carry.
+void AppendChangesLink(std::string& out);
+
 // The class names of a day: "sun", "sat", "hol" as they apply.
 std::string DayClasses(const DayFacts& facts);
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/http/changes_page.h"
 #include "server/http/html_text.h"
 #include "server/http/ical_feed.h"
 #include "server/http/month_page.h"
@@ -124,7 +125,7 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
     if (member < 0) return Error(404, "メンバーが見つかりません");
   }
 
-  enum class Page { kMonth, kWeek, kEntries, kHolidays } page;
+  enum class Page { kMonth, kWeek, kChanges, kEntries, kHolidays } page;
   CivilDate day = today;
   if (parts.size() == 1 && parts[0].empty()) {
     page = Page::kMonth;
@@ -140,6 +141,8 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
     if (!date) return NotFound();
     day = *date;
     page = Page::kWeek;
+  } else if (parts.size() == 1 && parts[0] == "changes") {
+    page = Page::kChanges;
   } else if (parts.size() == 1 && parts[0] == "velta.ics") {
     page = Page::kEntries;
   } else if (parts.size() == 1 && parts[0] == "holidays.ics") {
@@ -164,6 +167,10 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
     case Page::kWeek:
       response.content_type = kHtml;
       response.body = WeekPage(snapshot, day, today);
+      break;
+    case Page::kChanges:
+      response.content_type = kHtml;
+      response.body = ChangesPage(snapshot, today);
       break;
     case Page::kEntries:
       response.content_type = kCalendar;

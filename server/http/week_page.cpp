@@ -47,7 +47,9 @@ std::string WeekPage(const WebSnapshot& snapshot, const CivilDate& day,
          DayPath(AddDays(first, 7)) +
          "\">次の週 &#8250;</a><a href=\"/week\">今週</a> <a href=\"/month/" +
          std::to_string(day.year) + "/" + std::to_string(day.month) +
-         "\">月表</a><p class=\"updated\">" + UpdatedText(snapshot.published) +
+         "\">月表</a>";
+  AppendChangesLink(out);
+  out += "<p class=\"updated\">" + UpdatedText(snapshot.published) +
          "</p></header>\n";
 
   out += "<div class=\"scroll\"><table class=\"week\"><thead><tr><th></th>";
