@@ -130,13 +130,14 @@ void ScheduleServer::StartListening() {
   // The key is read (or made, at the very first start) once the server is
   // sure to run.
   RefreshKey();
-  SetStatus(listening_text_);
+  // The journal agrees with the list before the server says it listens.
   OpenJournal();
   TellHistory();
   if (tidy_timer_ == 0) {
     tidy_timer_ = loop_.StartTimer(kTidyEveryMs, true, [this] { Tidy(); });
   }
   Tidy();
+  SetStatus(listening_text_);
 }
 
 std::filesystem::path ScheduleServer::JournalPath() const {

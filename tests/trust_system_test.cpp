@@ -26,6 +26,7 @@
 #include "tests/child_process.h"
 #include "tests/protocol_peer.h"
 #include "tests/test_client_process.h"
+#include "server/journal/journal.h"
 #include "trust/folder_key.h"
 
 namespace velta {
@@ -438,7 +439,13 @@ TEST_F(TrustSystemTest, TwentyClientsOnALargeListTakeAChangeAndSeeTheServerDie) 
 
 // Senders send bursts of changes while the server is killed at random
 // moments: after every restart, each change the server said it took is in
-// velta.lst, and no temporary file is left.
+// velta.lst, the journal and velta.lst agree (a change is in both or in
+// neither), and no temporary file is left.
+LineList Sorted(LineList lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 TEST_F(TrustSystemTest, KilledAtRandomTheServerKeepsEveryChangeItTook) {
   WriteList({"1,1,元日"});
   std::mt19937 random(20261213);
@@ -456,6 +463,14 @@ TEST_F(TrustSystemTest, KilledAtRandomTheServerKeepsEveryChangeItTook) {
     for (const std::string& line : taken) {
       ASSERT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
           << "round " << round << ": lost " << line;
+    }
+    {
+      // Read while the server runs, as veltactl does.
+      Journal journal(shared_ / kJournalFileName, Journal::Mode::kRead);
+      ASSERT_EQ(journal.Digest(), ListDigest::Of(lines)) << "round " << round;
+      if (round % 25 == 0) {
+        ASSERT_EQ(Sorted(journal.ListAt()), Sorted(lines)) << "round " << round;
+      }
     }
     std::vector<std::unique_ptr<ProtocolPeer>> senders;
     std::vector<std::vector<std::string>> sent(kSenders);
@@ -492,6 +507,17 @@ TEST_F(TrustSystemTest, KilledAtRandomTheServerKeepsEveryChangeItTook) {
   }
   EXPECT_GT(taken.size(), 0u);
   StopServer();
+  // Every change taken is in the journal too, once, and the journal makes
+  // the list again.
+  Journal journal(shared_ / kJournalFileName, Journal::Mode::kRead);
+  EXPECT_EQ(Sorted(journal.ListAt()), Sorted(lines));
+  LineList journaled;
+  for (const ChangeRecord& record : journal.History({})) {
+    journaled.insert(journaled.end(), record.added.begin(), record.added.end());
+  }
+  for (const std::string& line : taken) {
+    EXPECT_EQ(std::count(journaled.begin(), journaled.end(), line), 1) << line;
+  }
 }
 
 }  // namespace
