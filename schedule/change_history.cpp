@@ -13,7 +13,7 @@ namespace {
 
 constexpr ChangeRoad kRoads[] = {
     kRoadEntry, kRoadModify, kRoadMonthDeletion, kRoadOpenFile, kRoadSort,
-    kRoadCsv,   kRoadUnreadable, kRoadUndo,   kRoadRestore,       kRoadLink,     kRoadTool,
+    kRoadCsv,   kRoadUnreadable, kRoadUndo,   kRoadLink,     kRoadTool,
     kRoadBare,  kRoadTidy,   kRoadOutside};
 
 constexpr std::string_view kLineEnd = "\r\n";

@@ -27,7 +27,6 @@ inline constexpr ChangeRoad kRoadSort{"sort", "並べ替え"};
 inline constexpr ChangeRoad kRoadCsv{"csv", "CSV取り込み"};
 inline constexpr ChangeRoad kRoadUnreadable{"unreadable", "読めない行の削除"};
 inline constexpr ChangeRoad kRoadUndo{"undo", "元に戻す"};
-inline constexpr ChangeRoad kRoadRestore{"restore", "復元"};
 inline constexpr ChangeRoad kRoadLink{"link", "連携"};
 inline constexpr ChangeRoad kRoadTool{"tool", "veltactl"};
 // Roads the server itself names.

@@ -23,6 +23,10 @@
 //   wait-week LINE        the same for a line of the week strip's list,
 //                         printing nothing (for lists too long to dump)
 //   telegram-port         prints "port <n>", where telegrams are received
+//   history N             asks the server for its newest N changes, as the
+//                         window 変更履歴 does, and prints per change
+//                         "change ID<TAB>MEMBER<TAB>ROAD<TAB>ADDRESS", then
+//                         "added LINE" and "removed LINE" for its lines
 //   quit                  ends the program
 // Commands of the concurrent-change tests:
 //   remove M D ROW HOW    opens "修正(&S)" on day M/D, selects row ROW,
@@ -81,6 +85,7 @@
 #include "client/common/window_test_support.h"
 #include "desktop/fake_platform_ui.h"
 #include "desktop/font_substitution.h"
+#include "schedule/change_history.h"
 #include "schedule/cp932.h"
 
 namespace velta {
@@ -220,6 +225,11 @@ class RemoteControl {
       Say("port " + program_.Telegrams()->Listener().LocalPort());
       return "";
     }
+    if (verb == "history") {
+      int count = 0;
+      if (!(in >> count)) return "usage: history N";
+      return History(count);
+    }
     if (std::optional<std::string> error = RunChangeCommand(verb, in)) {
       return *error;
     }
@@ -264,6 +274,37 @@ class RemoteControl {
     });
     QTest::mouseDClick(form.MonthlyCalendar1(), Qt::LeftButton, {}, *cell);
     return *error;
+  }
+
+  std::string History(int count) {
+    struct Answer {
+      bool came = false;
+      std::optional<std::vector<ChangeRecord>> records;
+      std::string why;
+    };
+    // Shared with the callback, which may come after a timeout.
+    auto answer = std::make_shared<Answer>();
+    program_.MainWindow()->Session().RequestHistory(
+        count, [answer](std::optional<std::vector<ChangeRecord>> records,
+                        const std::string& why) {
+          answer->came = true;
+          answer->records = std::move(records);
+          answer->why = why;
+        });
+    auto came = [&] { return answer->came; };
+    if (!StepUntil(came) && !StepUntil(came)) return "no history came";
+    if (!answer->records) return "no history: " + answer->why;
+    for (const ChangeRecord& record : *answer->records) {
+      Say("change\t" + std::to_string(record.id) + "\t" + record.member + "\t" +
+          record.road + "\t" + record.address);
+      for (const std::string& line : record.added) {
+        Say("added " + ToDisplayText(line));
+      }
+      for (const std::string& line : record.removed) {
+        Say("removed " + ToDisplayText(line));
+      }
+    }
+    return "";
   }
 
   std::string Modify(int month, int day, int row, const std::string& line) {
