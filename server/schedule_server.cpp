@@ -79,6 +79,7 @@ ScheduleServer::ScheduleServer(EventLoop& loop, std::string port_argument,
     if (record.added.empty() && record.removed.empty()) return;
     try {
       journal_->Append(record);
+      recent_.reset();
       TellHistory();
     } catch (const JournalError& e) {
       journal_.reset();
@@ -186,6 +187,7 @@ bool ScheduleServer::OpenJournal() {
   }
   journal_ = std::move(journal);
   journal_problem_.clear();
+  recent_.reset();
   return true;
 }
 
@@ -213,10 +215,22 @@ void ScheduleServer::Record(const LineList& added, const LineList& removed) {
     journal_.reset();
     throw;
   }
+  if (recent_) {
+    // The web side's list moves by one record instead of being read again.
+    auto next = std::make_shared<std::vector<ChangeRecord>>();
+    next->reserve(kRecentChanges);
+    next->push_back(std::move(record));
+    for (const ChangeRecord& older : *recent_) {
+      if (next->size() == kRecentChanges) break;
+      next->push_back(older);
+    }
+    recent_ = std::move(next);
+  }
 }
 
 void ScheduleServer::Unrecord() {
   if (recording_.id == 0 || !journal_) return;
+  recent_.reset();
   try {
     journal_->Forget(recording_.id);
   } catch (const JournalError& e) {
@@ -229,12 +243,16 @@ void ScheduleServer::Unrecord() {
 
 void ScheduleServer::TellHistory() {
   if (!OnHistoryChanged || !journal_) return;
-  try {
-    OnHistoryChanged(std::make_shared<const std::vector<ChangeRecord>>(
-        journal_->History({"", 0, std::nullopt, kRecentChanges})));
-  } catch (const JournalError& e) {
-    ReportFileError(e.what());
+  if (!recent_) {
+    try {
+      recent_ = std::make_shared<const std::vector<ChangeRecord>>(
+          journal_->History({"", 0, std::nullopt, kRecentChanges}));
+    } catch (const JournalError& e) {
+      ReportFileError(e.what());
+      return;
+    }
   }
+  OnHistoryChanged(recent_);
 }
 
 void ScheduleServer::AnswerHistory(int socket, std::uint64_t number,
@@ -257,7 +275,10 @@ void ScheduleServer::Tidy() {
   const std::time_t now = Now();
   if (state_.journal_days > 0 && now - pruned_at_ >= 24 * 60 * 60) {
     try {
-      journal_->Prune(now - std::time_t{state_.journal_days} * 24 * 60 * 60);
+      if (journal_->Prune(now - std::time_t{state_.journal_days} * 24 * 60 *
+                          60) > 0) {
+        recent_.reset();
+      }
       pruned_at_ = now;
     } catch (const JournalError& e) {
       journal_.reset();

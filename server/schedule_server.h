@@ -284,6 +284,9 @@ class ScheduleServer {
     std::int64_t id = 0;  // the record made for it, 0 for none
   };
   Recording recording_;
+  // The newest changes as told to OnHistoryChanged, newest first; made
+  // again from the journal when null.
+  std::shared_ptr<const std::vector<ChangeRecord>> recent_;
   TimerId tidy_timer_ = 0;
   std::time_t pruned_at_ = 0;
   std::string notice_port_;

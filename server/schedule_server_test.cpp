@@ -621,17 +621,34 @@ TEST_F(ScheduleServerTest, EveryChangeIsJournaledAndTheHistoryIsAnswered) {
   Send(a, Signed(a, ListChange{}));
   EXPECT_EQ(Receive(a, 8), EncodeFrame('P') + EncodeFrame('K', {"2"}));
 
-  Send(a, SignedPayload(a, EncodeSignedPayload({{}, "", "", 10})));
+  // The web side's list of recent changes follows every record.
+  std::vector<std::int64_t> told;
+  server_->OnHistoryChanged =
+      [&told](std::shared_ptr<const std::vector<ChangeRecord>> records) {
+        told.clear();
+        for (const ChangeRecord& r : *records) told.push_back(r.id);
+      };
+  server_->TellHistory();
+  EXPECT_EQ(told, std::vector<std::int64_t>{1});
+  Send(a, Signed(a, ListChange::Remove("5,5,x")));
+  EXPECT_EQ(Receive(a, 8), EncodeFrame('P') + EncodeFrame('K', {"3"}));
+  EXPECT_EQ(told, (std::vector<std::int64_t>{2, 1}));
+  Send(a, Signed(a, ListChange::Add("5,5,x")));
+  EXPECT_EQ(Receive(a, 8), EncodeFrame('P') + EncodeFrame('K', {"4"}));
+
+  Send(a, SignedPayload(a, EncodeSignedPayload({{}, "", "", 1})));
   const ServerFrame frame = NextFrame(a);
   ASSERT_EQ(frame.kind, 'J');
-  EXPECT_EQ(frame.fields[0], "3");
+  EXPECT_EQ(frame.fields[0], "5");
   Cp932Converter converter;
   std::optional<std::vector<ChangeRecord>> decoded =
       DecodeHistory(frame.body, converter);
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->size(), 1u);
   (*decoded)[0].time = 0;
-  EXPECT_EQ((*decoded)[0], expected);
+  ChangeRecord newest = expected;
+  newest.id = 3;  // the same line added again
+  EXPECT_EQ((*decoded)[0], newest);
 }
 
 TEST_F(ScheduleServerTest, NothingIsPublishedThatTheJournalCannotRecord) {
