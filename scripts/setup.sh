@@ -13,7 +13,7 @@ packages=(
   netcat-openbsd
   netbase
   libmicrohttpd-dev libical-dev
-  libsodium-dev libsqlite3-dev
+  libsodium-dev libsqlite3-dev nlohmann-json3-dev
   chromium
   dpkg-dev debhelper fakeroot lintian man-db librsvg2-bin systemd
   qt6-translations-l10n

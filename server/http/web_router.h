@@ -11,11 +11,20 @@ namespace velta::http {
 
 // A request as the HTTP library hands it over: the path already
 // percent-decoded, the query arguments decoded.
+// Who asks, as the session cookie tells (see web_sessions.h).
+struct PageUser {
+  bool writable = false;   // the web side takes changes (a passphrase is set)
+  bool signed_in = false;  // a member signed in on this browser
+  std::string member;      // UTF-8, when signed in
+  std::string csrf;        // the session's token for forms, when signed in
+};
+
 struct WebRequest {
   std::string method;
   std::string path;
   std::map<std::string, std::string> query;
   std::string if_none_match;  // the header's value, empty when absent
+  PageUser user;
 };
 
 struct WebResponse {

@@ -48,6 +48,7 @@ std::shared_ptr<const WebSnapshot> BuildSnapshot(const LineList& lines,
       continue;
     }
     WebEntry entry;
+    entry.id = EntryId(line);
     entry.month = parsed.month;
     entry.day = parsed.day;
     entry.entry =
@@ -66,6 +67,36 @@ std::shared_ptr<const WebSnapshot> BuildSnapshot(const LineList& lines,
     snapshot->entries.push_back(std::move(entry));
   }
   return snapshot;
+}
+
+std::string EntryId(std::string_view line) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string id;
+  id.reserve(line.size() * 2);
+  for (unsigned char c : line) {
+    id += kDigits[c >> 4];
+    id += kDigits[c & 15];
+  }
+  return id;
+}
+
+std::optional<std::string> LineOfEntryId(std::string_view id) {
+  if (id.empty() || id.size() % 2 != 0 || id.size() > 2048) return std::nullopt;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string line;
+  for (std::size_t i = 0; i < id.size(); i += 2) {
+    const int high = digit(id[i]);
+    const int low = digit(id[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    const char c = static_cast<char>(high * 16 + low);
+    if (c == '\r' || c == '\n') return std::nullopt;
+    line += c;
+  }
+  return line;
 }
 
 }  // namespace velta::http

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,15 @@ struct WebEntry {
   std::string entry;  // the third field: member name and text
   int member = -1;    // index into WebSnapshot::members; -1 for none
   std::string text;   // the entry without the member name
+  std::string id;     // EntryId of its line: names it for a change or delete
 };
+
+// The id of an entry on the web: the hexadecimal digits of its line's
+// CP932 bytes. Equal lines have one id; a change or a delete takes the
+// first of them, as the desktop's 修正画面 does.
+std::string EntryId(std::string_view line);
+// The line an id names; nothing for an id that is no such text.
+std::optional<std::string> LineOfEntryId(std::string_view id);
 
 // What the HTTP side shows: the published list and the members at one
 // publish. Built on the event loop, then only read, by any thread.
