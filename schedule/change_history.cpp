@@ -13,7 +13,7 @@ namespace {
 
 constexpr ChangeRoad kRoads[] = {
     kRoadEntry, kRoadModify, kRoadMonthDeletion, kRoadOpenFile, kRoadSort,
-    kRoadCsv,   kRoadUnreadable, kRoadUndo,   kRoadLink,     kRoadTool,
+    kRoadCsv,   kRoadUnreadable, kRoadUndo,   kRoadLink,     kRoadTool, kRoadWeb,
     kRoadBare,  kRoadTidy,   kRoadOutside};
 
 constexpr std::string_view kLineEnd = "\r\n";

@@ -29,6 +29,7 @@ inline constexpr ChangeRoad kRoadUnreadable{"unreadable", "読めない行の削
 inline constexpr ChangeRoad kRoadUndo{"undo", "元に戻す"};
 inline constexpr ChangeRoad kRoadLink{"link", "連携"};
 inline constexpr ChangeRoad kRoadTool{"tool", "veltactl"};
+inline constexpr ChangeRoad kRoadWeb{"web", "web"};
 // Roads the server itself names.
 inline constexpr ChangeRoad kRoadBare{"bare", "旧版の通知"};
 inline constexpr ChangeRoad kRoadTidy{"tidy", "整理"};

@@ -10,6 +10,7 @@
 #include "net/local_addresses.h"
 #include "net/poll_event_loop.h"
 #include "server/http/web_publisher.h"
+#include "server/web_write_queue.h"
 #include "server/schedule_server.h"
 #include "server/server_texts.h"
 #include "server/systemd_notify.h"
@@ -57,11 +58,16 @@ class TerminationSignals {
 // telling `err` why it could not be opened.
 std::unique_ptr<http::WebPublisher> StartWebSide(const HeadlessOptions& options,
                                                  ScheduleServer& server,
+                                                 WebWriteQueue& writes,
                                                  std::ostream& out,
                                                  std::ostream& err) {
   http::HttpOptions http;
   http.port = static_cast<uint16_t>(options.http_port);
   http.bind = options.http_bind;
+  http.state_folder = options.folder;
+  http.log = [&err](const std::string& message) {
+    err << kProgram << message << std::endl;
+  };
   auto web = std::make_unique<http::WebPublisher>(options.folder, http);
   web->OnFileError = [&err](const std::string& message) {
     err << kProgram << message << std::endl;
@@ -72,6 +78,11 @@ std::unique_ptr<http::WebPublisher> StartWebSide(const HeadlessOptions& options,
         page->HistoryChanged(std::move(records));
       };
   server.TellHistory();
+  web->Side().OnWrite = [&writes](http::WebWrite write,
+                                  std::function<void(http::WebWriteResult)>
+                                      done) {
+    writes.Push(std::move(write), std::move(done));
+  };
   std::string error;
   if (!web->Start(error)) {
     err << kProgram << error << std::endl;
@@ -146,8 +157,11 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out,
   // the addresses other machines reach.
   out << "  " << ClientAddressesText(ReachableLocalAddresses()) << std::endl;
   std::unique_ptr<http::WebPublisher> web;
+  // Goes before the web side, whose waiting writes it answers.
+  std::unique_ptr<WebWriteQueue> writes;
   if (options.http_port >= 0) {
-    web = StartWebSide(options, server, out, err);
+    writes = std::make_unique<WebWriteQueue>(loop, server);
+    web = StartWebSide(options, server, *writes, out, err);
     if (!web) {
       server.StopListening();
       loop.Unwatch(signals.Descriptor());

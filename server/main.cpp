@@ -14,6 +14,7 @@
 #include "server/headless_runner.h"
 #include "server/http/web_publisher.h"
 #include "server/server_window.h"
+#include "server/web_write_queue.h"
 
 int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName("PelmotApp");
@@ -79,10 +80,16 @@ int main(int argc, char** argv) {
   velta::TForm1 form(loop, ui, line.port, line.prefix, state);
   if (form.Ended()) return form.ExitStatus();
   std::unique_ptr<velta::http::WebPublisher> web;
+  // Goes before the web side, whose waiting writes it answers.
+  std::unique_ptr<velta::WebWriteQueue> writes;
   if (line.http_port >= 0) {
     velta::http::HttpOptions http;
     http.port = static_cast<uint16_t>(line.http_port);
     http.bind = line.http_bind;
+    http.state_folder = line.state;
+    http.log = [](const std::string& message) {
+      std::cerr << "veltsrv: " << message << std::endl;
+    };
     web = std::make_unique<velta::http::WebPublisher>(line.state, http);
     web->OnFileError = [](const std::string& message) {
       std::cerr << "veltsrv: " << message << std::endl;
@@ -93,6 +100,13 @@ int main(int argc, char** argv) {
           page->HistoryChanged(std::move(records));
         };
     form.Server().TellHistory();
+    writes = std::make_unique<velta::WebWriteQueue>(loop, form.Server());
+    web->Side().OnWrite =
+        [queue = writes.get()](
+            velta::http::WebWrite write,
+            std::function<void(velta::http::WebWriteResult)> done) {
+          queue->Push(std::move(write), std::move(done));
+        };
     std::string error;
     if (!web->Start(error)) {
       QMessageBox::critical(nullptr, "veltsrv", QString::fromStdString(error));

@@ -15,6 +15,7 @@
 #include "schedule/file_names.h"
 #include "schedule/list_change.h"
 #include "schedule/list_sort.h"
+#include "server/http/web_credentials.h"
 #include "trust/folder_key.h"
 
 namespace velta {
@@ -155,7 +156,8 @@ int RemoveLeftTemporaries(const std::filesystem::path& folder) {
   // The names FileSystem::WriteTemporary gives: "." name "." six letters.
   static constexpr const char* kNames[] = {
       kListFileName, kProposedListFileName, kBackupFileName, kSnapshotFileName,
-      kUserFileName, kAddressFileName,      kKeyFileName};
+      kUserFileName, kAddressFileName,      kKeyFileName,
+      http::kWebCredentialsFileName};
   int removed = 0;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {

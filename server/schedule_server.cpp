@@ -270,6 +270,29 @@ void ScheduleServer::AnswerHistory(int socket, std::uint64_t number,
                                                              converter_)));
 }
 
+std::string ScheduleServer::ApplyWebChange(const ListChange& change,
+                                           const std::string& member,
+                                           const std::string& address) {
+  Update update;
+  update.change = change;
+  update.road = change.road;
+  try {
+    update.member = converter_.FromUtf8(member);
+  } catch (const EncodingError&) {
+    // Only the journal misses the name.
+  }
+  try {
+    Publish(Sender{-1, address, {}}, {update});
+    return "";
+  } catch (const FileError& e) {
+    ReportFileError(e.what());
+    return e.what();
+  } catch (const JournalError& e) {
+    ReportFileError(e.what());
+    return e.what();
+  }
+}
+
 void ScheduleServer::Tidy() {
   if (!OpenJournal()) return;
   const std::time_t now = Now();

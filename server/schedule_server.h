@@ -168,6 +168,13 @@ class ScheduleServer {
   // Calls OnHistoryChanged with the changes as they are now.
   void TellHistory();
 
+  // Applies a change from the web side (road in `change`), recorded with
+  // `member` (UTF-8) and `address`, and publishes it; empty when it was
+  // saved, the Japanese reason otherwise (nothing then applies).
+  std::string ApplyWebChange(const ListChange& change,
+                             const std::string& member,
+                             const std::string& address);
+
   // Removes the past months that are due (see ServerState) and folds old
   // changes out of the journal; runs at start and every hour.
   void Tidy();

@@ -7,21 +7,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/testing/net_test_support.h"
 #include "schedule/cp932.h"
 #include "schedule/list_change.h"
-#include "trust/notice_mac.h"
 #include "schedule/test_support.h"
 #include "tests/child_process.h"
 #include "tests/headless_browser.h"
 #include "tests/http_test_support.h"
+#include "trust/notice_mac.h"
 
 namespace velta {
 namespace {
@@ -65,6 +68,10 @@ class HttpSystemTest : public ::testing::Test {
                     ",山田午前半休\r\n11,3,佐藤文化祭\r\n"));
     WriteBytes(shared_ / "user.dat", EncodeCp932("山田\r\n佐藤\r\n"));
     WriteBytes(shared_ / "addr.dat", "127.0.0.1\r\n127.0.0.1\r\n");
+    StartServer();
+  }
+  // Starts veltsrv on the test's ports and waits until both sides listen.
+  void StartServer() {
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{VELTSRV_PATH, "--headless", "--http-port",
                                  std::to_string(http_port_), "--http-bind",
@@ -328,6 +335,114 @@ TEST_F(HttpSystemTest, TheMonthPageInARealBrowserFollowsAPublish) {
       ".innerText.includes('年休') && window.veltaMark === 1 && "
       "document.querySelector('section.today').innerText"
       ".includes('年休')"));
+}
+
+// At a phone's width (a 390-px frame in the page, as the browser's window
+// cannot be that narrow) the week is one card per day and neither the week,
+// the month nor the day list scrolls sideways, even with long entries.
+TEST_F(HttpSystemTest, PhoneWidthPagesNeverScrollSideways) {
+  if (::velta::testing::HeadlessBrowser::Program().empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/setup.sh)";
+  }
+  EventStream events(http_port_);
+  ASSERT_TRUE(events.WaitForId(0));
+  const std::string day =
+      std::to_string(today_.month) + "," + std::to_string(today_.day) + ",";
+  PublishByNotice(day + "山田" + std::string(120, 'W') + "\r\n" + day +
+                  "佐藤外出 午後 取引先訪問のため直帰します。連絡は携帯まで"
+                  "お願いします。\r\n" +
+                  day + "来客https://example.com/" + std::string(80, 'a') +
+                  "\r\n");
+  ASSERT_TRUE(events.WaitForId(1));
+
+  const std::string base = "http://127.0.0.1:" + std::to_string(http_port_);
+  ::velta::testing::HeadlessBrowser browser(1280, 900);
+  ASSERT_TRUE(browser.Open(base + "/changes"));
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", today_.year, today_.month,
+                today_.day);
+  // Shows the page at `path` in a 390-px frame, tall enough for no
+  // scroll bar to take width as a phone's does not. The pages' policy
+  // allows no framed loads, so the frame gets the fetched page as its
+  // srcdoc (same origin, same policy, same addresses).
+  const std::string doc = "document.getElementById('phone').contentDocument";
+  auto phone = [&](const std::string& path) {
+    return browser.Holds(
+               "(() => { document.body.innerHTML = ''; fetch('" + path +
+               "').then(r => r.text()).then(t => { const f = "
+               "document.createElement('iframe'); f.id = 'phone'; "
+               "f.style.cssText = 'width:390px;height:5000px;border:0'; "
+               "f.srcdoc = t; document.body.append(f); }); return true; "
+               "})()") &&
+           browser.WaitUntil("document.getElementById('phone') && " + doc +
+                             ".readyState === 'complete' && " + doc +
+                             ".getElementById('content')");
+  };
+  for (const std::string& path : {std::string("/week"), std::string("/"),
+                                  "/day?date=" + std::string(date)}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(phone(path));
+    EXPECT_TRUE(browser.Holds(doc + ".documentElement.clientWidth === 390"));
+    EXPECT_TRUE(browser.Holds(doc + ".body.innerText.includes('WWWW')"));
+    EXPECT_TRUE(browser.Holds(doc + ".documentElement.scrollWidth <= 390 && " +
+                              doc + ".body.scrollWidth <= 390"));
+  }
+  // The week as cards: the names column hidden, each day below the last,
+  // its cells naming their member.
+  ASSERT_TRUE(phone("/week"));
+  EXPECT_TRUE(browser.Holds("getComputedStyle(" + doc +
+                            ".querySelector('.names')).display === "
+                            "'none'"));
+  EXPECT_TRUE(browser.Holds(
+      "(() => { const d = [..." + doc +
+      ".querySelectorAll('.wday')].map(e => e.getBoundingClientRect()); "
+      "return d.length === 7 && d.every((r, i) => r.width <= 390 && "
+      "(i === 0 || r.top >= d[i - 1].bottom)); })()"));
+  EXPECT_TRUE(browser.Holds("[..." + doc +
+                            ".querySelectorAll('.wday.today .cell')].some(c "
+                            "=> c.innerText.startsWith('山田') && "
+                            "c.offsetHeight > 0)"));
+  // At a desktop's width the same page is the grid of members and days.
+  ASSERT_TRUE(browser.Holds(
+      "(document.getElementById('phone').style.width = '1280px') === "
+      "'1280px'"));
+  EXPECT_TRUE(browser.WaitUntil("getComputedStyle(" + doc +
+                                ".querySelector('.names')).display === "
+                                "'contents'"));
+}
+
+// When the server goes away an open page says so at its top; when it is
+// back the banner goes and the page catches up by itself.
+TEST_F(HttpSystemTest, APageSaysWhenTheServerIsGoneAndCatchesUpAfter) {
+  if (::velta::testing::HeadlessBrowser::Program().empty()) {
+    GTEST_SKIP() << "chromium is not installed (scripts/setup.sh)";
+  }
+  const std::string base = "http://127.0.0.1:" + std::to_string(http_port_);
+  ::velta::testing::HeadlessBrowser browser(1280, 800);
+  ASSERT_TRUE(browser.Open(base + "/week"));
+  const std::string banner = "document.getElementById('offline')";
+  // Connected: the banner stays hidden.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(
+      browser.Holds(banner + ".hidden && " + banner + ".offsetHeight === 0"));
+  ASSERT_TRUE(browser.Holds("(window.veltaMark = 1) === 1"));
+
+  server_->Signal(SIGTERM);
+  ASSERT_EQ(server_->WaitForExit(), 0) << server_->Err();
+  ASSERT_TRUE(browser.WaitUntil(banner + ".offsetHeight > 0", 15000));
+  EXPECT_TRUE(browser.Holds(banner +
+                            ".innerText === 'サーバーに接続していません' && " +
+                            banner + ".getBoundingClientRect().top === 0"));
+
+  // The list changes while the server is down; it comes back with it.
+  WriteBytes(shared_ / "velta.lst",
+             EncodeCp932(std::to_string(today_.month) + "," +
+                         std::to_string(today_.day) + ",佐藤戻り後の予定\r\n"));
+  StartServer();
+  EXPECT_TRUE(browser.WaitUntil(
+      banner + ".hidden && document.getElementById('content').innerText"
+               ".includes('戻り後の予定') && window.veltaMark === 1",
+      20000));
 }
 
 }  // namespace

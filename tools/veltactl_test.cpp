@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -8,9 +11,11 @@
 #include "schedule/change_history.h"
 #include "schedule/cp932.h"
 #include "schedule/test_support.h"
+#include "server/http/web_credentials.h"
 #include "server/journal/journal.h"
 #include "tools/tool_command.h"
 #include "trust/folder_key.h"
+#include "trust/passphrase.h"
 
 namespace velta {
 namespace {
@@ -339,6 +344,251 @@ TEST_F(VeltactlJournalTest, RefusesWhatCannotBeDoneBeforeSendingAnything) {
   const Result back = Tool({"undo", "3", "--server", "127.0.0.1:1"});
   EXPECT_EQ(back.status, 0) << back.err;
   EXPECT_NE(back.out.find("はすでに元に戻っています"), std::string::npos);
+}
+
+// A shared folder of two members, 山田太郎 and 佐藤, with its key.
+class VeltactlWebTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(folder_ / "velta.lst", "");
+    WriteBytes(folder_ / "user.dat", EncodeCp932("山田太郎\r\n佐藤\r\n"));
+    key_ = CreateFolderKey(folder_.path());
+  }
+
+  Result Tool(QStringList arguments) {
+    arguments << "--state" << Q(folder_.path());
+    return RunTool(arguments);
+  }
+
+  // The installed program with `input` as its standard input.
+  Result Program(const std::string& arguments, const std::string& input) {
+    WriteBytes(io_ / "in", input);
+    const std::string command =
+        std::string("'") + VELTACTL_PROGRAM + "' " + arguments + " --state '" +
+        folder_.path().string() + "' <'" + (io_ / "in").string() + "' >'" +
+        (io_ / "out").string() + "' 2>'" + (io_ / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            ReadBytes(io_ / "out"), ReadBytes(io_ / "err")};
+  }
+
+  // The installed program on a terminal: each of `lines` is typed once the
+  // program has asked for it. Returns its status and all it showed.
+  Result OnTerminal(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& lines) {
+    std::vector<std::string> words = {"veltactl"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    words.insert(words.end(), {"--state", folder_.path().string()});
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+      ::execv(VELTACTL_PROGRAM, argv.data());
+      ::_exit(127);
+    }
+    EXPECT_GT(child, 0);
+    std::string shown;
+    std::size_t asked = 0;
+    std::size_t typed = 0;
+    for (;;) {
+      // A guard against a program that waits forever, not a time limit.
+      pollfd ready{terminal, POLLIN, 0};
+      if (::poll(&ready, 1, 60000) <= 0) {
+        ADD_FAILURE() << "veltactl does not answer: " << shown;
+        ::kill(child, SIGKILL);
+        break;
+      }
+      char buffer[256];
+      const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+      if (n <= 0) break;  // EIO: the program has ended
+      shown.append(buffer, static_cast<std::size_t>(n));
+      // Each prompt ends with ": "; type the next line after it.
+      for (std::size_t at;
+           (at = shown.find(": ", asked)) != std::string::npos;) {
+        asked = at + 2;
+        if (typed < lines.size()) {
+          const std::string line = lines[typed++] + "\n";
+          EXPECT_EQ(::write(terminal, line.data(), line.size()),
+                    static_cast<ssize_t>(line.size()));
+        }
+      }
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown, shown};
+  }
+
+  http::WebCredentials Credentials() {
+    const http::WebCredentialsReading reading =
+        http::ReadWebCredentials(folder_.path());
+    EXPECT_TRUE(reading.credentials) << reading.problem;
+    return reading.credentials.value_or(http::WebCredentials());
+  }
+
+  TempFolder folder_;
+  TempFolder io_;
+  FolderKey key_;
+};
+
+TEST_F(VeltactlWebTest, ThePassphraseFromStandardInputIsKeptOnlyAsItsHash) {
+  http::WebCredentials before;
+  before.feed_generations["佐藤"] = 7;
+  http::WriteWebCredentials(folder_.path(), before);
+
+  const Result set = Program("web-passphrase", "朝の会議は九時から\r\nnext\n");
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(set.out.find("合言葉を設定しました"), std::string::npos);
+  const std::string file = ReadBytes(folder_ / "velta.web");
+  EXPECT_EQ(file.find("朝の会議"), std::string::npos) << file;
+  http::WebCredentials now = Credentials();
+  EXPECT_TRUE(VerifyPassphrase(now.passphrase_hash, "朝の会議は九時から"));
+  EXPECT_TRUE(http::CheckSignIn(now, "山田太郎", "朝の会議は九時から"));
+  EXPECT_EQ(now.feed_generations, before.feed_generations);
+
+  const Result removed = Tool({"web-passphrase", "--remove"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_NE(removed.out.find("見るだけ"), std::string::npos);
+  now = Credentials();
+  EXPECT_EQ(now.passphrase_hash, "");
+  EXPECT_EQ(now.feed_generations, before.feed_generations);
+}
+
+TEST_F(VeltactlWebTest, AMembersOwnPasswordIsSetAndRemoved) {
+  const Result set = Program("web-password 佐藤", "sato-no-password\n");
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(set.out.find("合言葉がまだない"), std::string::npos) << set.out;
+  http::WebCredentials now = Credentials();
+  ASSERT_EQ(now.passwords.count("佐藤"), 1u);
+  EXPECT_EQ(ReadBytes(folder_ / "velta.web").find("sato-no-password"),
+            std::string::npos);
+  EXPECT_TRUE(VerifyPassphrase(now.passwords["佐藤"], "sato-no-password"));
+
+  // Someone who left user.dat can still lose the password.
+  WriteBytes(folder_ / "user.dat", EncodeCp932("山田太郎\r\n"));
+  const Result removed = Tool({"web-password", "佐藤", "--remove"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_TRUE(Credentials().passwords.empty());
+}
+
+TEST_F(VeltactlWebTest, RefusedSecretsChangeNothing) {
+  struct Case {
+    const char* arguments;
+    std::string input;
+    const char* err;
+  } cases[] = {
+      {"web-passphrase", "short12\n", "8 文字以上"},
+      {"web-passphrase", "", "空"},
+      {"web-passphrase", "\n", "空"},
+      {"web-passphrase", std::string(2000, 'x') + "\n", "長すぎます"},
+      {"web-passphrase", "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\n", "UTF-8"},
+      {"web-password 佐藤", "1234567\n", "8 文字以上"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Program(c.arguments, c.input);
+    EXPECT_EQ(result.status, 1) << c.arguments << " " << c.input;
+    EXPECT_NE(result.err.find(c.err), std::string::npos)
+        << c.arguments << ": " << result.err;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "velta.web"));
+  }
+}
+
+TEST_F(VeltactlWebTest, OnATerminalTheSecretIsAskedTwiceAndNotShown) {
+  const Result differ =
+      OnTerminal({"web-passphrase"}, {"first-passphrase", "other-passphrase"});
+  EXPECT_EQ(differ.status, 1) << differ.out;
+  EXPECT_NE(differ.out.find("二回の入力が違います"), std::string::npos)
+      << differ.out;
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "velta.web"));
+
+  const Result same = OnTerminal({"web-password", "山田太郎"},
+                                 {"my-passphrase", "my-passphrase"});
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_NE(same.out.find("もう一度"), std::string::npos) << same.out;
+  EXPECT_EQ(same.out.find("my-passphrase"), std::string::npos) << same.out;
+  EXPECT_TRUE(
+      VerifyPassphrase(Credentials().passwords["山田太郎"], "my-passphrase"));
+}
+
+TEST_F(VeltactlWebTest, TheFeedAddressStaysUntilItIsRevoked) {
+  const Result first = Tool({"feed-key", "山田太郎"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "/velta.ics?key=" + FeedKey(key_, "山田太郎", 1) + "\n");
+  EXPECT_EQ(Tool({"feed-key", "山田太郎"}).out, first.out);
+
+  const Result revoked = Tool({"feed-key", "山田太郎", "--revoke"});
+  EXPECT_EQ(revoked.status, 0) << revoked.err;
+  ASSERT_NE(revoked.out, first.out);
+  EXPECT_EQ(Tool({"feed-key", "山田太郎"}).out, revoked.out);
+  const std::string old_key = first.out.substr(15, 32);
+  const std::string new_key = revoked.out.substr(15, 32);
+  EXPECT_EQ(http::FindFeedMember(Credentials(), key_, old_key), std::nullopt);
+  EXPECT_EQ(http::FindFeedMember(Credentials(), key_, new_key), "山田太郎");
+  // Another member's address is another one.
+  EXPECT_NE(Tool({"feed-key", "佐藤"}).out, first.out);
+}
+
+TEST_F(VeltactlWebTest, RefusesWhatItCannotDoAndLeavesVeltaWebAlone) {
+  struct Case {
+    QStringList arguments;
+    const char* err;
+  } cases[] = {
+      {{"web-password", "鈴木"}, "「鈴木」は user.dat にありません"},
+      {{"web-password", "鈴木", "--remove"},
+       "「鈴木」は user.dat にありません"},
+      {{"web-password"}, "名前を指定してください"},
+      {{"web-password", "佐藤", "山田太郎"}, "一つだけ"},
+      {{"feed-key", "鈴木"}, "「鈴木」は user.dat にありません"},
+      {{"feed-key"}, "名前を指定してください"},
+      {{"web-passphrase", "extra"}, "余分な引数"},
+      {{"web-passphrase", "--bogus"}, "bogus"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Tool(c.arguments);
+    const std::string name = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << name << result.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "velta.web"));
+
+  std::filesystem::remove(folder_ / "velta.key");
+  const Result keyless = Tool({"feed-key", "佐藤"});
+  EXPECT_EQ(keyless.status, 1);
+  EXPECT_NE(keyless.err.find("velta.key がありません"), std::string::npos)
+      << keyless.err;
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "velta.web"));
+
+  std::filesystem::remove(folder_ / "velta.lst");
+  const Result nowhere = Tool({"feed-key", "佐藤"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("velta.lst がありません"), std::string::npos);
+}
+
+// A velta.web that cannot be read or is broken stops every command before
+// it reads a secret, and is never overwritten.
+TEST_F(VeltactlWebTest, AnUnreadableOrBrokenVeltaWebIsNamedAndKept) {
+  std::filesystem::create_directory(folder_ / "velta.web");
+  for (const char* arguments :
+       {"web-passphrase", "web-passphrase --remove", "web-password 佐藤",
+        "feed-key 佐藤", "feed-key 佐藤 --revoke"}) {
+    const Result result = Program(arguments, "a-good-passphrase\n");
+    EXPECT_EQ(result.status, 1) << arguments;
+    EXPECT_NE(result.err.find("velta.web を読めません（"), std::string::npos)
+        << arguments << ": " << result.err;
+    EXPECT_EQ(result.out, "") << arguments;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "velta.web"));
+
+  std::filesystem::remove(folder_ / "velta.web");
+  WriteBytes(folder_ / "velta.web", "passphrase\tplain-text\n");
+  const Result broken = Program("web-passphrase", "a-good-passphrase\n");
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("velta.web が壊れています（1 行目）"),
+            std::string::npos)
+      << broken.err;
+  EXPECT_EQ(ReadBytes(folder_ / "velta.web"), "passphrase\tplain-text\n");
 }
 
 }  // namespace

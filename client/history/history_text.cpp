@@ -7,7 +7,7 @@ namespace velta {
 std::string HistoryTimeText(std::time_t time) {
   std::tm local{};
   ::localtime_r(&time, &local);
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d",
                 local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                 local.tm_hour, local.tm_min);

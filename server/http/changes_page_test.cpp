@@ -180,7 +180,7 @@ TEST(ChangesPage, IsServedLiveAndLinkedFromTheOtherPages) {
     // The element the live script swaps when a newer list is published.
     EXPECT_THAT(response.body,
                 HasSubstr("<main id=\"content\" data-version=\"id1\">"));
-    EXPECT_THAT(response.body, HasSubstr("new EventSource('/events')"));
+    EXPECT_THAT(response.body, HasSubstr("fetch('/events'"));
   }
   EXPECT_EQ(Route({"GET", "/changes/", {}, ""}, *snapshot, kToday).status, 404);
   EXPECT_EQ(Route({"POST", "/changes", {}, ""}, *snapshot, kToday).status, 405);

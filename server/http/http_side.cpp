@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -37,16 +38,98 @@ struct HttpSide::Stream {
   std::size_t offset = 0;
 };
 
+// A request to a sign-in or write route, from its head to its answer.
+struct HttpSide::Request {
+  WriteRequest write;
+  std::string body;
+  bool too_large = false;
+  enum class Phase { kReceiving, kWaiting, kAnswered } phase =
+      Phase::kReceiving;
+  std::uint64_t number = 0;  // in pending_ while waiting
+  std::function<WebResponse(const WebWriteResult&)> after;
+  WebWriteResult result;
+  MHD_Connection* connection_for_stop = nullptr;  // while waiting
+};
+
+namespace {
+
+bool IsWriteRoute(std::string_view path) {
+  return path == "/login" || path == "/logout" || path == "/add" ||
+         path == "/edit" || path == "/delete" || path == "/entries" ||
+         path.starts_with("/entries/") || path.starts_with("/api/");
+}
+
+MHD_Result AddField(void* cls, MHD_ValueKind /*kind*/, const char* key,
+                    const char* /*filename*/, const char* /*content_type*/,
+                    const char* /*encoding*/, const char* data,
+                    uint64_t /*off*/, std::size_t size) {
+  if (key != nullptr && data != nullptr) {
+    (*static_cast<std::map<std::string, std::string>*>(cls))[key].append(
+        data, size);
+  }
+  return MHD_YES;
+}
+
+std::string Header(MHD_Connection* connection, MHD_ValueKind kind,
+                   const char* name) {
+  const char* value = MHD_lookup_connection_value(connection, kind, name);
+  return value != nullptr ? value : "";
+}
+
+std::string ClientAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(
+      connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (info == nullptr || info->client_addr == nullptr) return "";
+  char text[INET6_ADDRSTRLEN] = {};
+  const sockaddr* address = info->client_addr;
+  if (address->sa_family == AF_INET) {
+    ::inet_ntop(AF_INET,
+                &reinterpret_cast<const sockaddr_in*>(address)->sin_addr,
+                text, sizeof text);
+  } else if (address->sa_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+    ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    std::string_view shown(text);
+    // An IPv4 peer of a dual-stack listener.
+    if (shown.starts_with("::ffff:") && shown.find('.') != shown.npos) {
+      return std::string(shown.substr(7));
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
 struct HttpCallbacks {
   static MHD_Result Answer(void* cls, MHD_Connection* connection,
                            const char* url, const char* method,
-                           const char* /*version*/, const char* /*upload_data*/,
-                           std::size_t* upload_data_size, void** /*con_cls*/) {
-    // A body is never wanted; what arrived of it is dropped.
-    if (upload_data_size != nullptr) *upload_data_size = 0;
-    return static_cast<HttpSide*>(cls)->AnswerRequest(connection, url, method)
+                           const char* /*version*/, const char* upload_data,
+                           std::size_t* upload_data_size, void** con_cls) {
+    auto* side = static_cast<HttpSide*>(cls);
+    const std::string path = url != nullptr ? url : "";
+    if (*con_cls == nullptr && !IsWriteRoute(path)) {
+      // A body is never wanted here; what arrived of it is dropped.
+      if (upload_data_size != nullptr) *upload_data_size = 0;
+      return side->AnswerRequest(connection, url, method) ? MHD_YES : MHD_NO;
+    }
+    if (*con_cls == nullptr) {
+      auto* request = new HttpSide::Request;
+      request->write.method = method != nullptr ? method : "";
+      request->write.path = path;
+      *con_cls = request;
+      return MHD_YES;
+    }
+    return side->AnswerWrite(connection, *static_cast<HttpSide::Request*>(*con_cls),
+                             upload_data, upload_data_size)
                ? MHD_YES
                : MHD_NO;
+  }
+  static void Completed(void* cls, MHD_Connection* /*connection*/,
+                        void** con_cls, MHD_RequestTerminationCode /*code*/) {
+    if (con_cls == nullptr || *con_cls == nullptr) return;
+    static_cast<HttpSide*>(cls)->Finished(
+        static_cast<HttpSide::Request*>(*con_cls));
+    *con_cls = nullptr;
   }
   static ssize_t Read(void* cls, uint64_t /*pos*/, char* buf, std::size_t max) {
     auto* stream = static_cast<HttpSide::Stream*>(cls);
@@ -122,6 +205,7 @@ bool HttpSide::Start(std::shared_ptr<const WebSnapshot> first,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.request_bytes,
         MHD_OPTION_THREAD_POOL_SIZE, options_.threads,
         MHD_OPTION_EXTERNAL_LOGGER, &HttpCallbacks::Log, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &HttpCallbacks::Completed, this,
         MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
         address != nullptr ? MHD_OPTION_SOCK_ADDR : MHD_OPTION_END, address,
         MHD_OPTION_END);
@@ -148,6 +232,13 @@ void HttpSide::Stop() {
     std::lock_guard lock(mutex_);
     closing_ = true;
     WakeAllLocked();
+    // Writes the event loop will no longer answer.
+    for (auto& [number, request] : pending_) {
+      request->result = {false, "サーバーが終了します"};
+      request->phase = Request::Phase::kAnswered;
+      MHD_resume_connection(request->connection_for_stop);
+    }
+    pending_.clear();
   }
   beat_wait_.notify_all();
   if (beat_thread_.joinable()) beat_thread_.join();
@@ -200,13 +291,18 @@ int HttpSide::AnswerRequest(MHD_Connection* connection, const char* url,
   const char* tag =
       MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match");
   if (tag != nullptr) request.if_none_match = tag;
+  request.user = UserOf(connection);
 
   const std::shared_ptr<const WebSnapshot> snapshot = Current();
   WebResponse answer = Route(request, *snapshot, LocalDate(options_.clock()));
   if (answer.events) return StartStream(connection);
+  return Queue(connection, answer);
+}
 
+int HttpSide::Queue(MHD_Connection* connection, const WebResponse& answer) {
   MHD_Response* response = MHD_create_response_from_buffer(
-      answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+      answer.body.size(), const_cast<char*>(answer.body.data()),
+      MHD_RESPMEM_MUST_COPY);
   if (response == nullptr) return MHD_NO;
   if (!answer.content_type.empty()) {
     MHD_add_response_header(response, "Content-Type",
@@ -215,13 +311,28 @@ int HttpSide::AnswerRequest(MHD_Connection* connection, const char* url,
   if (!answer.etag.empty()) {
     MHD_add_response_header(response, "ETag", answer.etag.c_str());
   }
-  if (answer.status == 405)
-    MHD_add_response_header(response, "Allow", "GET, HEAD");
+  if (answer.status == 405) {
+    MHD_add_response_header(
+        response, "Allow",
+        answer.allow.empty() ? "GET, HEAD" : answer.allow.c_str());
+  }
+  if (!answer.location.empty()) {
+    MHD_add_response_header(response, "Location", answer.location.c_str());
+  }
+  for (const std::string& cookie : answer.set_cookies) {
+    MHD_add_response_header(response, "Set-Cookie", cookie.c_str());
+  }
+  // Pages that show a session's token or a member's data are never kept
+  // by a cache in between.
+  if (!answer.set_cookies.empty()) {
+    MHD_add_response_header(response, "Vary", "Cookie");
+  }
   MHD_add_response_header(response, "Cache-Control", "no-cache");
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
   MHD_add_response_header(
       response, "Content-Security-Policy",
-      "default-src 'none'; style-src 'unsafe-inline'; script-src "
+      "default-src 'none'; img-src 'self'; manifest-src 'self'; "
+      "style-src 'unsafe-inline'; script-src "
       "'unsafe-inline'; connect-src 'self'; form-action 'self'; base-uri "
       "'none'");
   const MHD_Result queued = MHD_queue_response(
@@ -300,6 +411,150 @@ void HttpSide::EndStream(Stream* stream) {
     --streams_;
   }
   delete stream;
+}
+
+PageUser HttpSide::UserOf(MHD_Connection* connection) {
+  PageUser user;
+  user.writable = WebWritable(Credentials());
+  const std::string token =
+      Header(connection, MHD_COOKIE_KIND, kSessionCookie);
+  if (token.empty()) return user;
+  if (std::optional<WebSessions::Session> session =
+          sessions_.Find(token, options_.clock())) {
+    user.signed_in = true;
+    user.member = session->member;
+    user.csrf = session->csrf;
+  }
+  return user;
+}
+
+std::optional<WebCredentials> HttpSide::Credentials() {
+  if (options_.state_folder.empty()) return std::nullopt;
+  const std::filesystem::path path =
+      options_.state_folder / kWebCredentialsFileName;
+  std::optional<std::pair<std::int64_t, std::uint64_t>> signature;
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    signature = std::pair(std::int64_t{info.st_mtim.tv_sec} * 1000000000 +
+                              info.st_mtim.tv_nsec,
+                          static_cast<std::uint64_t>(info.st_ino));
+  }
+  std::lock_guard lock(credentials_mutex_);
+  if (credentials_read_ && signature == credentials_signature_) {
+    return credentials_;
+  }
+  WebCredentialsReading reading = ReadWebCredentials(options_.state_folder);
+  credentials_ = std::move(reading.credentials);
+  credentials_signature_ = signature;
+  credentials_read_ = true;
+  if (reading.problem != credentials_problem_) {
+    credentials_problem_ = reading.problem;
+    if (!reading.problem.empty() && options_.log) {
+      options_.log(reading.problem +
+                   "。ページからの書き込みを受け付けません");
+    }
+  }
+  return credentials_;
+}
+
+int HttpSide::AnswerWrite(MHD_Connection* connection, Request& request,
+                          const char* upload_data,
+                          std::size_t* upload_data_size) {
+  if (request.phase == Request::Phase::kReceiving &&
+      *upload_data_size > 0) {
+    if (request.body.size() + *upload_data_size > options_.body_bytes) {
+      request.too_large = true;
+    } else {
+      request.body.append(upload_data, *upload_data_size);
+    }
+    *upload_data_size = 0;
+    return MHD_YES;
+  }
+  if (request.phase == Request::Phase::kWaiting) return MHD_YES;
+  if (request.phase == Request::Phase::kAnswered) {
+    return Queue(connection, request.after(request.result));
+  }
+  // The whole body is here.
+  WriteRequest& write = request.write;
+  if (request.too_large) {
+    WebResponse answer;
+    answer.status = 413;
+    answer.content_type = "text/plain; charset=utf-8";
+    answer.body = "送られたデータが大きすぎます。";
+    return Queue(connection, answer);
+  }
+  MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND,
+                            &HttpCallbacks::AddHeader, &write.query);
+  write.content_type = Header(connection, MHD_HEADER_KIND, "Content-Type");
+  write.origin = Header(connection, MHD_HEADER_KIND, "Origin");
+  write.host = Header(connection, MHD_HEADER_KIND, "Host");
+  write.csrf_header = Header(connection, MHD_HEADER_KIND, "X-CSRF-Token");
+  write.session_token = Header(connection, MHD_COOKIE_KIND, kSessionCookie);
+  write.address = ClientAddress(connection);
+  {
+    // The member's name as the browser remembers it (percent-encoded).
+    const std::string remembered =
+        Header(connection, MHD_COOKIE_KIND, kMemberCookie);
+    std::string decoded(remembered);
+    decoded.resize(MHD_http_unescape(decoded.data()));
+    write.remembered_member = decoded;
+  }
+  if (write.content_type.starts_with("application/x-www-form-urlencoded") &&
+      !request.body.empty()) {
+    MHD_PostProcessor* parser =
+        MHD_create_post_processor(connection, 4096, &AddField, &write.form);
+    if (parser != nullptr) {
+      MHD_post_process(parser, request.body.data(), request.body.size());
+      MHD_destroy_post_processor(parser);
+    }
+  } else {
+    write.body = std::move(request.body);
+  }
+
+  const std::optional<WebCredentials> credentials = Credentials();
+  const std::shared_ptr<const WebSnapshot> snapshot = Current();
+  const std::time_t now = options_.clock();
+  WriteContext context{*snapshot,  LocalDate(now), now, sessions_,
+                       limiter_,   credentials,    options_.tls};
+  WriteOutcome outcome = RouteWrite(write, context);
+  if (!outcome.write) return Queue(connection, outcome.response);
+  if (!OnWrite) {
+    return Queue(connection, outcome.after({false, "書き込み先がありません"}));
+  }
+  request.after = std::move(outcome.after);
+  request.phase = Request::Phase::kWaiting;
+  request.connection_for_stop = connection;
+  std::uint64_t number = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_) {
+      request.phase = Request::Phase::kAnswered;
+      return Queue(connection, request.after({false, "サーバーが終了します"}));
+    }
+    number = ++writes_;
+    request.number = number;
+    pending_[number] = &request;
+    MHD_suspend_connection(connection);
+  }
+  OnWrite(std::move(*outcome.write), [this, number](WebWriteResult result) {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(number);
+    if (it == pending_.end()) return;  // answered at Stop already
+    Request* waiting = it->second;
+    pending_.erase(it);
+    waiting->result = std::move(result);
+    waiting->phase = Request::Phase::kAnswered;
+    MHD_resume_connection(waiting->connection_for_stop);
+  });
+  return MHD_YES;
+}
+
+void HttpSide::Finished(Request* request) {
+  {
+    std::lock_guard lock(mutex_);
+    if (request->number != 0) pending_.erase(request->number);
+  }
+  delete request;
 }
 
 }  // namespace velta::http

@@ -4,14 +4,19 @@
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/http/web_credentials.h"
+#include "server/http/web_sessions.h"
 #include "server/http/web_snapshot.h"
+#include "server/http/web_write_routes.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -27,6 +32,15 @@ struct HttpOptions {
   unsigned threads = 2;
   unsigned heartbeat_seconds = 15;     // comment lines on idle live streams
   std::function<std::time_t()> clock;  // "today"; the system clock if empty
+  // The server's state folder, where "velta.web" holds the passphrase;
+  // empty: the web side never writes.
+  std::filesystem::path state_folder;
+  // The longest body a write may send.
+  std::size_t body_bytes = 64 * 1024;
+  bool tls = false;  // served over TLS: cookies are Secure
+  // Problems worth a line on the server's log (velta.web unreadable);
+  // called on the library's threads.
+  std::function<void(const std::string& message)> log;
 };
 
 // The read-only HTTP side of the server (libmicrohttpd): the month page,
@@ -60,7 +74,15 @@ class HttpSide {
   // How many live streams are open now.
   std::size_t LiveCount() const;
 
+  // Applies a change from the web: called on the library's threads; must
+  // hand the change to the program's event loop and call `done` (on any
+  // thread) once the server applied or refused it. Set before Start.
+  std::function<void(WebWrite write,
+                     std::function<void(WebWriteResult)> done)>
+      OnWrite;
+
   struct Stream;
+  struct Request;
 
  private:
   friend struct HttpCallbacks;
@@ -68,6 +90,17 @@ class HttpSide {
   // Both give an MHD_Result.
   int AnswerRequest(MHD_Connection* connection, const char* url,
                     const char* method);
+  // A request to a sign-in or write route, called once per piece of its
+  // body and once more when the body is complete (and again when its write
+  // was applied); gives an MHD_Result.
+  int AnswerWrite(MHD_Connection* connection, Request& request,
+                  const char* upload_data, std::size_t* upload_data_size);
+  int Queue(MHD_Connection* connection, const WebResponse& answer);
+  // The credentials as velta.web holds them now (read again when the file
+  // changed).
+  std::optional<WebCredentials> Credentials();
+  PageUser UserOf(MHD_Connection* connection);
+  void Finished(Request* request);
   int StartStream(MHD_Connection* connection);
   // The next bytes of a live stream, or 0 after suspending it.
   long ReadStream(Stream& stream, char* buf, std::size_t max);
@@ -88,6 +121,17 @@ class HttpSide {
   bool closing_ = false;
   std::size_t streams_ = 0;
   std::vector<Stream*> waiting_;  // suspended live streams
+
+  WebSessions sessions_;
+  SignInLimiter limiter_;
+  std::mutex credentials_mutex_;
+  std::optional<WebCredentials> credentials_;
+  std::string credentials_problem_;
+  std::optional<std::pair<std::int64_t, std::uint64_t>> credentials_signature_;
+  bool credentials_read_ = false;
+  // Writes handed to the event loop and not answered yet, by number.
+  std::map<std::uint64_t, Request*> pending_;
+  std::uint64_t writes_ = 0;
 
   std::condition_variable beat_wait_;
   std::thread beat_thread_;

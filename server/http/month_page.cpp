@@ -33,7 +33,7 @@ void AppendFilter(std::string& out, const WebSnapshot& snapshot, int year,
 }
 
 void AppendToday(std::string& out, const WebSnapshot& snapshot,
-                 const CivilDate& today, int member) {
+                 const CivilDate& today, int member, const PageUser& user) {
   EquinoxCache equinoxes;
   const DayFacts facts = DescribeDay(today, equinoxes);
   out += "<section class=\"today\"><h2>本日の予定 " +
@@ -47,10 +47,7 @@ void AppendToday(std::string& out, const WebSnapshot& snapshot,
     const WebEntry& entry = snapshot.entries[index];
     if (member != kAllMembers && entry.member != member) continue;
     items += "<li class=\"chip\">";
-    if (entry.member >= 0) {
-      items += "<b>" + Escaped(snapshot.members[entry.member]) + "</b>";
-    }
-    AppendEscaped(items, entry.member >= 0 ? entry.text : entry.entry);
+    AppendEntry(items, snapshot, entry, true, user);
     items += "</li>";
   }
   if (items.empty()) {
@@ -64,28 +61,23 @@ void AppendToday(std::string& out, const WebSnapshot& snapshot,
 }  // namespace
 
 void AppendChips(std::string& out, const WebSnapshot& snapshot, int month,
-                 int day, int member, bool with_member) {
-  const std::vector<int>& indexes = snapshot.EntriesOn(month, day);
+                 int day, int member, bool with_member, const PageUser& user) {
   bool any = false;
-  for (int index : indexes) {
+  for (int index : snapshot.EntriesOn(month, day)) {
     const WebEntry& entry = snapshot.entries[index];
     if (member != kAllMembers && entry.member != member) continue;
     if (!any) out += "<ul class=\"chips\">";
     any = true;
     out += "<li class=\"chip\">";
-    if (with_member && entry.member >= 0) {
-      out += "<b>";
-      AppendEscaped(out, snapshot.members[entry.member]);
-      out += "</b>";
-    }
-    AppendEscaped(out, entry.member >= 0 ? entry.text : entry.entry);
+    AppendEntry(out, snapshot, entry, with_member, user);
     out += "</li>";
   }
   if (any) out += "</ul>";
 }
 
 std::string MonthPage(const WebSnapshot& snapshot, int year, int month,
-                      const CivilDate& today, int member) {
+                      const CivilDate& today, int member,
+                      const PageUser& user) {
   std::string out;
   out.reserve(32 * 1024);
   const std::string title =
@@ -111,9 +103,10 @@ std::string MonthPage(const WebSnapshot& snapshot, int year, int month,
          "\">週表</a>";
   AppendChangesLink(out);
   AppendFilter(out, snapshot, year, month, member);
-  out += "<p class=\"updated\">" + UpdatedText(snapshot.published) +
-         "</p></header>\n";
-  AppendToday(out, snapshot, today, member);
+  out += "<p class=\"updated\">" + UpdatedText(snapshot.published) + "</p>";
+  AppendUserBar(out, user);
+  out += "</header>\n";
+  AppendToday(out, snapshot, today, member, user);
 
   out += "<div class=\"month\">";
   for (int weekday = 1; weekday <= 7; ++weekday) {
@@ -136,14 +129,16 @@ std::string MonthPage(const WebSnapshot& snapshot, int year, int month,
     out += "\n<div class=\"day" + DayClasses(facts);
     if (date == today) out += " today";
     out += "\" id=\"d" + std::to_string(day) + "\"><div class=\"dh\">" +
-           "<span class=\"num\">" + std::to_string(day) +
-           "<span class=\"wdn\">(" + WeekdayName(facts.weekday) +
-           ")</span></span><span class=\"rk\">" + facts.rokuyo +
-           "</span></div>";
+           "<a class=\"num\" href=\"" + DayListPath(date) + "\">" +
+           std::to_string(day) + "<span class=\"wdn\">(" +
+           WeekdayName(facts.weekday) + ")</span></a><span class=\"rk\">" +
+           facts.rokuyo + "</span>";
+    AppendAddLink(out, date, today, user);
+    out += "</div>";
     if (!facts.holiday.empty()) {
       out += "<div class=\"hn\">" + Escaped(facts.holiday) + "</div>";
     }
-    AppendChips(out, snapshot, month, day, member, true);
+    AppendChips(out, snapshot, month, day, member, true, user);
     out += "</div>";
   }
   out += "</div>\n";

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "server/http/changes_page.h"
+#include "server/http/day_page.h"
 #include "server/http/html_text.h"
 #include "server/http/ical_feed.h"
 #include "server/http/month_page.h"
+#include "server/http/web_assets.h"
 #include "server/http/web_calendar.h"
 #include "server/http/week_page.h"
 
@@ -86,8 +88,19 @@ uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
   return hash;
 }
 
-// The ETag of what a request gets: it depends only on the list, the date
-// and the request's own path and arguments.
+// A date of the form 2026-11-03.
+std::optional<CivilDate> IsoDate(std::string_view text) {
+  const std::size_t first = text.find('-');
+  const std::size_t second =
+      first == std::string_view::npos ? first : text.find('-', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  return Date(text.substr(0, first), text.substr(first + 1, second - first - 1),
+              text.substr(second + 1));
+}
+
+// The ETag of what a request gets: it depends only on the list, the date,
+// the request's own path and arguments, and who asks (the pages show the
+// member and the links to change).
 std::string Tag(const WebRequest& request, const WebSnapshot& snapshot,
                 const CivilDate& today) {
   uint64_t hash = 1469598103934665603u;
@@ -95,6 +108,11 @@ std::string Tag(const WebRequest& request, const WebSnapshot& snapshot,
   for (const auto& [key, value] : request.query) {
     hash = Fnv1a("\n" + key + "=" + value, hash);
   }
+  const PageUser& user = request.user;
+  hash =
+      Fnv1a(std::string("\n") + (user.writable ? "w" : "r") +
+                (user.signed_in ? "s" : "-") + user.member + "\n" + user.csrf,
+            hash);
   char tag[96];
   std::snprintf(tag, sizeof tag, "\"%s-%04d%02d%02d-%016llx\"",
                 snapshot.id.c_str(), static_cast<int>(today.year), today.month,
@@ -118,6 +136,18 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
     return response;
   }
 
+  if (const auto asset = FindWebAsset(request.path)) {
+    WebResponse response;
+    response.etag = asset->etag;
+    if (request.if_none_match.find(response.etag) != std::string::npos) {
+      response.status = 304;
+      return response;
+    }
+    response.content_type = asset->content_type;
+    response.body = asset->body;
+    return response;
+  }
+
   const std::string member_name = Query(request, "member");
   int member = kAllMembers;
   if (!member_name.empty()) {
@@ -125,7 +155,7 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
     if (member < 0) return Error(404, "メンバーが見つかりません");
   }
 
-  enum class Page { kMonth, kWeek, kChanges, kEntries, kHolidays } page;
+  enum class Page { kMonth, kWeek, kDay, kChanges, kEntries, kHolidays } page;
   CivilDate day = today;
   if (parts.size() == 1 && parts[0].empty()) {
     page = Page::kMonth;
@@ -141,6 +171,13 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
     if (!date) return NotFound();
     day = *date;
     page = Page::kWeek;
+  } else if (parts.size() == 1 && parts[0] == "day") {
+    if (request.query.contains("date")) {
+      const auto date = IsoDate(Query(request, "date"));
+      if (!date) return NotFound();
+      day = *date;
+    }
+    page = Page::kDay;
   } else if (parts.size() == 1 && parts[0] == "changes") {
     page = Page::kChanges;
   } else if (parts.size() == 1 && parts[0] == "velta.ics") {
@@ -162,11 +199,16 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
   switch (page) {
     case Page::kMonth:
       response.content_type = kHtml;
-      response.body = MonthPage(snapshot, day.year, day.month, today, member);
+      response.body =
+          MonthPage(snapshot, day.year, day.month, today, member, request.user);
       break;
     case Page::kWeek:
       response.content_type = kHtml;
-      response.body = WeekPage(snapshot, day, today);
+      response.body = WeekPage(snapshot, day, today, request.user);
+      break;
+    case Page::kDay:
+      response.content_type = kHtml;
+      response.body = DayPage(snapshot, day, today, request.user);
       break;
     case Page::kChanges:
       response.content_type = kHtml;

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "calendar/julius.h"
 #include "server/http/web_snapshot.h"
@@ -33,6 +34,9 @@ struct WebResponse {
   std::string body;
   std::string etag;     // quoted; empty for none
   bool events = false;  // the live event stream: the caller answers it
+  std::string location;  // for a redirect
+  std::vector<std::string> set_cookies;
+  std::string allow;  // the methods a 405 names; "GET, HEAD" when empty
 };
 
 // Answers every path the HTTP side serves from `snapshot` and `today`. Only

@@ -23,7 +23,7 @@ std::string ShortDate(const CivilDate& date) {
 }  // namespace
 
 std::string WeekPage(const WebSnapshot& snapshot, const CivilDate& day,
-                     const CivilDate& today) {
+                     const CivilDate& today, const PageUser& user) {
   const CivilDate first = WeekStart(day);
   std::array<CivilDate, 7> dates;
   std::array<DayFacts, 7> facts;
@@ -49,36 +49,50 @@ std::string WeekPage(const WebSnapshot& snapshot, const CivilDate& day,
          std::to_string(day.year) + "/" + std::to_string(day.month) +
          "\">月表</a>";
   AppendChangesLink(out);
-  out += "<p class=\"updated\">" + UpdatedText(snapshot.published) +
-         "</p></header>\n";
+  out += "<p class=\"updated\">" + UpdatedText(snapshot.published) + "</p>";
+  AppendUserBar(out, user);
+  out += "</header>\n";
 
-  out += "<div class=\"scroll\"><table class=\"week\"><thead><tr><th></th>";
+  // A grid filled column by column: the names, then each day's header and
+  // its cells, one per member and "その他".
+  const int members = static_cast<int>(snapshot.members.size());
+  out += "<div class=\"week\" style=\"grid-template-rows:repeat(" +
+         std::to_string(members + 2) +
+         ",auto)\"><div class=\"names\"><div></div>";
+  for (int row = 0; row <= members; ++row) {
+    out += "<div>";
+    AppendEscaped(out, row < members ? snapshot.members[row] : "その他");
+    out += "</div>";
+  }
+  out += "</div>";
   for (int i = 0; i < 7; ++i) {
-    out += "<th class=\"day" + DayClasses(facts[i]);
+    out += "\n<div class=\"wday" + DayClasses(facts[i]);
     if (dates[i] == today) out += " today";
-    out += "\"><span class=\"num\">" + ShortDate(dates[i]) + "(" +
-           WeekdayName(facts[i].weekday) + ")</span> <span class=\"rk\">" +
+    out += "\"><div class=\"wh\"><a class=\"num\" href=\"" +
+           DayListPath(dates[i]) + "\">" + ShortDate(dates[i]) + "(" +
+           WeekdayName(facts[i].weekday) + ")</a><span class=\"rk\">" +
            facts[i].rokuyo + "</span>";
+    AppendAddLink(out, dates[i], today, user);
     if (!facts[i].holiday.empty()) {
-      out += "<div class=\"hn\">" + Escaped(facts[i].holiday) + "</div>";
+      out += "<span class=\"hn\">" + Escaped(facts[i].holiday) + "</span>";
     }
-    out += "</th>";
-  }
-  out += "</tr></thead>\n<tbody>";
-  const int rows = static_cast<int>(snapshot.members.size());
-  for (int row = 0; row <= rows; ++row) {
-    const int member = row < rows ? row : -1;
-    out += "\n<tr><th>";
-    AppendEscaped(out, row < rows ? snapshot.members[row] : "その他");
-    out += "</th>";
-    for (int i = 0; i < 7; ++i) {
-      out += dates[i] == today ? "<td class=\"today\">" : "<td>";
-      AppendChips(out, snapshot, dates[i].month, dates[i].day, member, false);
-      out += "</td>";
+    out += "</div>";
+    bool any = false;
+    for (int row = 0; row <= members; ++row) {
+      std::string chips;
+      AppendChips(chips, snapshot, dates[i].month, dates[i].day,
+                  row < members ? row : -1, false, user);
+      out +=
+          chips.empty() ? "<div class=\"cell none\">" : "<div class=\"cell\">";
+      out += "<span class=\"who\">";
+      AppendEscaped(out, row < members ? snapshot.members[row] : "その他");
+      out += "</span>" + chips + "</div>";
+      any = any || !chips.empty();
     }
-    out += "</tr>";
+    if (!any) out += "<p class=\"none\">予定はありません</p>";
+    out += "</div>";
   }
-  out += "</tbody></table></div>\n";
+  out += "</div>\n";
   AppendPageEnd(out);
   return out;
 }
