@@ -5,6 +5,7 @@
 #include <array>
 
 #include "schedule/list_change.h"
+#include "trust/framed_mac.h"
 #include "trust/sodium_init.h"
 
 namespace velta {
@@ -12,38 +13,16 @@ namespace {
 
 constexpr std::string_view kDomain = "velta notice 1";
 
-using Mac = std::array<unsigned char, crypto_auth_hmacsha256_BYTES>;
+using Mac = FolderMac;
 
 Mac Compute(const FolderKey& key, std::string_view nonce, std::uint64_t number,
             std::string_view payload) {
-  EnsureSodium();
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, key.bytes.data(), key.bytes.size());
-  const auto update = [&state](const void* data, std::size_t size) {
-    crypto_auth_hmacsha256_update(
-        &state, static_cast<const unsigned char*>(data), size);
-  };
-  // Each part is preceded by its length, so no two different messages
-  // give the same bytes.
-  for (std::string_view part : {kDomain, nonce}) {
-    unsigned char length[8];
-    for (int i = 0; i < 8; ++i) {
-      length[i] = static_cast<unsigned char>(
-          static_cast<std::uint64_t>(part.size()) >> (56 - 8 * i));
-    }
-    update(length, sizeof length);
-    update(part.data(), part.size());
-  }
-  unsigned char counter[8];
-  for (int i = 0; i < 8; ++i) {
-    counter[i] = static_cast<unsigned char>(number >> (56 - 8 * i));
-  }
-  update(counter, sizeof counter);
-  update(payload.data(), payload.size());
-  Mac mac;
-  crypto_auth_hmacsha256_final(&state, mac.data());
-  sodium_memzero(&state, sizeof state);
-  return mac;
+  FramedMac mac(key);
+  mac.AddText(kDomain);
+  mac.AddText(nonce);
+  mac.AddNumber(number, 8);
+  mac.AddBytes(payload);
+  return mac.Finish();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "trust/framed_mac.h"
 #include "trust/sodium_init.h"
 
 namespace velta {
@@ -100,30 +101,11 @@ bool VerifyPassphrase(std::string_view hash, std::string_view passphrase) {
 
 std::string FeedKey(const FolderKey& key, std::string_view member,
                     std::uint32_t generation) {
-  EnsureSodium();
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, key.bytes.data(), key.bytes.size());
-  const auto update = [&state](const void* data, std::size_t size) {
-    crypto_auth_hmacsha256_update(
-        &state, static_cast<const unsigned char*>(data), size);
-  };
-  for (std::string_view part : {kFeedDomain, member}) {
-    unsigned char length[8];
-    for (int i = 0; i < 8; ++i) {
-      length[i] = static_cast<unsigned char>(
-          static_cast<std::uint64_t>(part.size()) >> (56 - 8 * i));
-    }
-    update(length, sizeof length);
-    update(part.data(), part.size());
-  }
-  unsigned char counter[4];
-  for (int i = 0; i < 4; ++i) {
-    counter[i] = static_cast<unsigned char>(generation >> (24 - 8 * i));
-  }
-  update(counter, sizeof counter);
-  std::array<unsigned char, crypto_auth_hmacsha256_BYTES> mac;
-  crypto_auth_hmacsha256_final(&state, mac.data());
-  sodium_memzero(&state, sizeof state);
+  FramedMac framed(key);
+  framed.AddText(kFeedDomain);
+  framed.AddText(member);
+  framed.AddNumber(generation, 4);
+  FolderMac mac = framed.Finish();
   char hex[kFeedKeyHexDigits + 1];
   sodium_bin2hex(hex, sizeof hex, mac.data(), kFeedKeyHexDigits / 2);
   sodium_memzero(mac.data(), mac.size());
