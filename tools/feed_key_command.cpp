@@ -1,6 +1,5 @@
 // veltactl feed-key: the secret address of a member's calendar feed.
 
-#include <QCommandLineParser>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -29,33 +28,14 @@ constexpr char kOptions[] =
     "  --state DIR   サーバーの共有フォルダ（既定は今のフォルダ）\n"
     "  --revoke      今のアドレスを無効にして新しいアドレスを作ります\n";
 
-int UsageError(ToolStreams& io, const std::string& why) {
-  io.err << "veltactl feed-key: " << why << "\n" << kUsage;
-  return 1;
-}
-
 int RunFeedKey(const QStringList& arguments, ToolStreams& io) {
-  QCommandLineParser parser;
-  parser.addPositionalArgument("NAME", "user.dat にある名前");
-  const QCommandLineOption help({"h", "help"}, "この説明を表示します。");
-  const QCommandLineOption state("state", "共有フォルダ", "DIR", ".");
-  const QCommandLineOption revoke("revoke", "今のアドレスを無効にします。");
-  parser.addOptions({help, state, revoke});
-  if (!parser.parse(QStringList{"veltactl"} + arguments)) {
-    return UsageError(io, parser.errorText().toStdString());
-  }
-  if (parser.isSet(help)) {
-    io.out << kUsage << "\n" << kDescription << "\n\n" << kOptions;
-    return 0;
-  }
-  const QStringList positional = parser.positionalArguments();
-  if (positional.size() != 1 || positional[0].isEmpty()) {
-    return UsageError(io, positional.size() > 1
-                              ? "名前は一つだけ指定してください。"
-                              : "名前を指定してください。");
-  }
-  const std::string name = positional[0].toStdString();
-  const std::filesystem::path folder = ToolPath(parser.value(state));
+  int status = 0;
+  const std::optional<MemberCommandLine> line = ParseMemberCommand(
+      {kCommand, kUsage, kDescription, kOptions, "revoke", "今のアドレスを無効にします。"}, arguments, io,
+      status);
+  if (!line) return status;
+  const std::string& name = line->name;
+  const std::filesystem::path& folder = line->folder;
   if (!IsSharedFolder(kCommand, folder, io)) return 1;
   std::optional<http::WebCredentials> credentials =
       ReadCredentialsFor(kCommand, folder, io);
@@ -64,7 +44,7 @@ int RunFeedKey(const QStringList& arguments, ToolStreams& io) {
   const auto issued = credentials->feed_generations.find(name);
   const bool has_feed = issued != credentials->feed_generations.end();
   // The address of a member who left user.dat may still be revoked.
-  if (!(parser.isSet(revoke) && has_feed)) {
+  if (!(line->flag && has_feed)) {
     const std::optional<bool> member = IsMemberName(kCommand, folder, name, io);
     if (!member) return 1;
     if (!*member) {
@@ -81,7 +61,7 @@ int RunFeedKey(const QStringList& arguments, ToolStreams& io) {
   }
 
   std::uint32_t generation = has_feed ? issued->second : 0;
-  const bool changed = parser.isSet(revoke) || !has_feed;
+  const bool changed = line->flag || !has_feed;
   if (changed) {
     if (generation == std::numeric_limits<std::uint32_t>::max()) {
       io.err << "veltactl feed-key: " << name
@@ -97,7 +77,7 @@ int RunFeedKey(const QStringList& arguments, ToolStreams& io) {
     }
   }
   io.out << "/velta.ics?key=" << FeedKey(*key.key, name, generation) << "\n";
-  if (parser.isSet(revoke) && has_feed) {
+  if (line->flag && has_feed) {
     io.err << name << " さんの前のアドレスは使えなくなりました。\n";
   }
   return 0;

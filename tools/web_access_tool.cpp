@@ -1,5 +1,7 @@
 #include "tools/web_access_tool.h"
 
+#include <QCommandLineParser>
+
 #include <signal.h>
 #include <sodium.h>
 #include <termios.h>
@@ -107,6 +109,42 @@ void WipeSecret(std::string& secret) { Wipe(secret); }
 
 std::filesystem::path ToolPath(const QString& text) {
   return std::filesystem::path(QFile::encodeName(text).toStdString());
+}
+
+std::optional<MemberCommandLine> ParseMemberCommand(
+    const MemberCommandTexts& texts, const QStringList& arguments,
+    ToolStreams& io, int& status) {
+  const auto usage_error = [&](const std::string& why) {
+    io.err << "veltactl " << texts.command << ": " << why << "\n"
+           << texts.usage;
+    status = 1;
+    return std::nullopt;
+  };
+  QCommandLineParser parser;
+  parser.addPositionalArgument("NAME", "user.dat にある名前");
+  const QCommandLineOption help({"h", "help"}, "この説明を表示します。");
+  const QCommandLineOption state("state", "共有フォルダ", "DIR", ".");
+  const QCommandLineOption flag(QString::fromUtf8(texts.flag.data(),
+                                                  texts.flag.size()),
+                                QString::fromUtf8(texts.flag_help.data(),
+                                                  texts.flag_help.size()));
+  parser.addOptions({help, state, flag});
+  if (!parser.parse(QStringList{"veltactl"} + arguments)) {
+    return usage_error(parser.errorText().toStdString());
+  }
+  if (parser.isSet(help)) {
+    io.out << texts.usage << "\n" << texts.description << "\n\n"
+           << texts.options;
+    status = 0;
+    return std::nullopt;
+  }
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() != 1 || positional[0].isEmpty()) {
+    return usage_error(positional.size() > 1 ? "名前は一つだけ指定してください。"
+                                             : "名前を指定してください。");
+  }
+  return MemberCommandLine{positional[0].toStdString(),
+                           ToolPath(parser.value(state)), parser.isSet(flag)};
 }
 
 bool IsSharedFolder(std::string_view command,

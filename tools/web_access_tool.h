@@ -18,6 +18,26 @@ namespace velta {
 
 std::filesystem::path ToolPath(const QString& text);
 
+// The line "NAME [--state DIR] [--FLAG]" of a command about one member.
+struct MemberCommandLine {
+  std::string name;  // UTF-8
+  std::filesystem::path folder;
+  bool flag = false;
+};
+struct MemberCommandTexts {
+  std::string_view command;      // "feed-key"
+  std::string_view usage;        // "使い方: …\n"
+  std::string_view description;  // for --help
+  std::string_view options;      // for --help
+  std::string_view flag;         // "revoke"
+  std::string_view flag_help;
+};
+// The parsed line; nothing after --help (written to io.out, `status` 0)
+// or a usage error (written to io.err with the usage, `status` 1).
+std::optional<MemberCommandLine> ParseMemberCommand(
+    const MemberCommandTexts& texts, const QStringList& arguments,
+    ToolStreams& io, int& status);
+
 // The shared folder `folder`, if it holds velta.lst: velta.web belongs
 // beside the list the web side shows.
 bool IsSharedFolder(std::string_view command,

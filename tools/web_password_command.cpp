@@ -1,6 +1,5 @@
 // veltactl web-password: a member's own password for the web side.
 
-#include <QCommandLineParser>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -27,33 +26,14 @@ constexpr char kOptions[] =
     "  --state DIR   サーバーの共有フォルダ（既定は今のフォルダ）\n"
     "  --remove      その人のパスワードを消します\n";
 
-int UsageError(ToolStreams& io, const std::string& why) {
-  io.err << "veltactl web-password: " << why << "\n" << kUsage;
-  return 1;
-}
-
 int RunWebPassword(const QStringList& arguments, ToolStreams& io) {
-  QCommandLineParser parser;
-  parser.addPositionalArgument("NAME", "user.dat にある名前");
-  const QCommandLineOption help({"h", "help"}, "この説明を表示します。");
-  const QCommandLineOption state("state", "共有フォルダ", "DIR", ".");
-  const QCommandLineOption remove("remove", "パスワードを消します。");
-  parser.addOptions({help, state, remove});
-  if (!parser.parse(QStringList{"veltactl"} + arguments)) {
-    return UsageError(io, parser.errorText().toStdString());
-  }
-  if (parser.isSet(help)) {
-    io.out << kUsage << "\n" << kDescription << "\n\n" << kOptions;
-    return 0;
-  }
-  const QStringList positional = parser.positionalArguments();
-  if (positional.size() != 1 || positional[0].isEmpty()) {
-    return UsageError(io, positional.size() > 1
-                              ? "名前は一つだけ指定してください。"
-                              : "名前を指定してください。");
-  }
-  const std::string name = positional[0].toStdString();
-  const std::filesystem::path folder = ToolPath(parser.value(state));
+  int status = 0;
+  const std::optional<MemberCommandLine> line = ParseMemberCommand(
+      {kCommand, kUsage, kDescription, kOptions, "remove", "パスワードを消します。"}, arguments, io,
+      status);
+  if (!line) return status;
+  const std::string& name = line->name;
+  const std::filesystem::path& folder = line->folder;
   if (!IsSharedFolder(kCommand, folder, io)) return 1;
   std::optional<http::WebCredentials> credentials =
       ReadCredentialsFor(kCommand, folder, io);
@@ -61,7 +41,7 @@ int RunWebPassword(const QStringList& arguments, ToolStreams& io) {
 
   // A member who left user.dat may still lose the password.
   const bool has_password = credentials->passwords.contains(name);
-  if (!(parser.isSet(remove) && has_password)) {
+  if (!(line->flag && has_password)) {
     const std::optional<bool> member = IsMemberName(kCommand, folder, name, io);
     if (!member) return 1;
     if (!*member) {
@@ -72,7 +52,7 @@ int RunWebPassword(const QStringList& arguments, ToolStreams& io) {
   }
 
   std::string done;
-  if (parser.isSet(remove)) {
+  if (line->flag) {
     if (!has_password) {
       io.out << name << " さんにはもともと自分のパスワードがありません。\n";
       return 0;
