@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick poppler-utils
   fonts-ipafont-gothic fonts-noto-cjk
-  netcat-openbsd
+  netcat-openbsd openssl curl
   netbase
   libmicrohttpd-dev libical-dev
   libsodium-dev libsqlite3-dev nlohmann-json3-dev

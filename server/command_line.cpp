@@ -29,8 +29,40 @@ ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
   const QCommandLineOption http_bind(
       "http-bind", "HTTP で待ち受けるアドレス (省略時はすべてのアドレス)",
       "ADDRESS");
+  const QCommandLineOption http_private(
+      "http-private",
+      "予定表を読むのにもログインを求めます。ページ、/events、/changes、"
+      "/api/entries はログインした人だけに見せ、iCalendar の配信 (/velta.ics "
+      "/holidays.ics) には veltactl feed-key で発行したメンバーの購読アドレス "
+      "(?key=…) が要ります。");
+  const QCommandLineOption http_cert(
+      "http-cert",
+      "HTTPS で公開します。サーバー証明書 (PEM) のファイル。--http-key と"
+      "一緒に指定します",
+      "FILE");
+  const QCommandLineOption http_key(
+      "http-key",
+      "HTTPS の秘密鍵 (PEM、パスフレーズなし) のファイル。--http-cert と"
+      "一緒に指定します",
+      "FILE");
+  const QCommandLineOption http_per_address(
+      "http-per-address",
+      "1 つの IP アドレスから同時に開ける HTTP 接続の数 (1 から 2000、"
+      "省略時 64)。全体の上限は 2000 です。同じマシンのリバースプロキシを"
+      "通すときは大きくしてください",
+      "N");
+  const QCommandLineOption http_request_seconds(
+      "http-request-seconds",
+      "HTTP の要求 (要求行、ヘッダー、本文) を受け取り終えるまでの秒数 "
+      "(1 から 120、省略時 10)。過ぎても届き終わらない接続は切ります",
+      "N");
   parser.addOption(http_port);
   parser.addOption(http_bind);
+  parser.addOption(http_private);
+  parser.addOption(http_cert);
+  parser.addOption(http_key);
+  parser.addOption(http_per_address);
+  parser.addOption(http_request_seconds);
   const QCommandLineOption state(
       "state",
       "共有フォルダ (velta.lst、velta.key、変更履歴のある場所)。省略時は作業"
@@ -77,12 +109,53 @@ ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
     }
     result.http_port = port;
   }
-  if (parser.isSet(http_bind)) {
-    if (!parser.isSet(http_port)) {
-      result.error = "--http-bind には --http-port も指定してください";
+  for (const QCommandLineOption* option :
+       {&http_bind, &http_private, &http_cert, &http_key, &http_per_address,
+        &http_request_seconds}) {
+    if (parser.isSet(*option) && !parser.isSet(http_port)) {
+      result.error = "--" + option->names().first() +
+                     " には --http-port も指定してください";
       return result;
     }
+  }
+  if (parser.isSet(http_bind)) {
     result.http_bind = parser.value(http_bind).toStdString();
+  }
+  result.http_private = parser.isSet(http_private);
+  if (parser.isSet(http_cert) != parser.isSet(http_key)) {
+    result.error =
+        "HTTPS には --http-cert (証明書) と --http-key (秘密鍵) の両方を"
+        "指定してください";
+    return result;
+  }
+  if (parser.isSet(http_cert)) {
+    result.http_cert = parser.value(http_cert).toStdString();
+    result.http_key = parser.value(http_key).toStdString();
+    if (result.http_cert.empty() || result.http_key.empty()) {
+      result.error = "--http-cert と --http-key にはファイルを指定してください";
+      return result;
+    }
+  }
+  if (parser.isSet(http_per_address)) {
+    bool ok = false;
+    result.http_per_address = parser.value(http_per_address).toInt(&ok);
+    if (!ok || result.http_per_address < 1 || result.http_per_address > 2000) {
+      result.error =
+          "1 つのアドレスからの接続数は 1 から 2000 の数で指定してください: " +
+          parser.value(http_per_address);
+      return result;
+    }
+  }
+  if (parser.isSet(http_request_seconds)) {
+    bool ok = false;
+    result.http_request_seconds = parser.value(http_request_seconds).toInt(&ok);
+    if (!ok || result.http_request_seconds < 1 ||
+        result.http_request_seconds > 120) {
+      result.error =
+          "要求を受け取る秒数は 1 から 120 の数で指定してください: " +
+          parser.value(http_request_seconds);
+      return result;
+    }
   }
   if (parser.isSet(state)) result.state = parser.value(state).toStdString();
   if (parser.isSet(journal)) {

@@ -9,7 +9,9 @@ namespace velta {
 
 // What the command line of veltsrv asks for:
 //   veltsrv [--headless] [--state DIR] [--journal PATH] [--journal-days N]
-//           [--keep-past-months N] [--http-port N [--http-bind ADDRESS]]
+//           [--keep-past-months N] [--http-port N [--http-bind ADDRESS]
+//           [--http-private] [--http-cert FILE --http-key FILE]
+//           [--http-per-address N] [--http-request-seconds N]]
 //           [PORT [PREFIX]]
 //   --help   --version
 struct ServerCommandLine {
@@ -20,6 +22,11 @@ struct ServerCommandLine {
   std::string prefix;     // empty when absent
   int http_port = -1;     // the web pages' port; -1: no HTTP side
   std::string http_bind;  // empty: all addresses
+  bool http_private = false;  // reading the pages needs sign-in too
+  std::string http_cert;      // PEM files for HTTPS; both or neither
+  std::string http_key;
+  int http_per_address = 64;      // connections one address may hold
+  int http_request_seconds = 10;  // time for a request to arrive whole
   std::string state = ".";  // the shared folder: list, key, journal
   std::string journal;      // empty: in the state folder
   int journal_days = 365;

@@ -61,6 +61,64 @@ TEST(ParseServerCommandLine, HttpPortAndBind) {
   }
 }
 
+TEST(ParseServerCommandLine, PrivatePagesTlsAndSlowClients) {
+  const ServerCommandLine plain =
+      ParseServerCommandLine({"veltsrv", "--http-port", "8701"});
+  EXPECT_FALSE(plain.http_private);
+  EXPECT_EQ(plain.http_cert, "");
+  EXPECT_EQ(plain.http_key, "");
+  EXPECT_EQ(plain.http_per_address, 64);
+  EXPECT_EQ(plain.http_request_seconds, 10);
+  const ServerCommandLine set = ParseServerCommandLine(
+      {"veltsrv", "--headless", "--http-port", "8443", "--http-private",
+       "--http-cert", "/etc/velta/cert.pem", "--http-key", "/etc/velta/key.pem",
+       "--http-per-address", "8", "--http-request-seconds", "3", "701"});
+  EXPECT_TRUE(set.error.isEmpty()) << set.error.toStdString();
+  EXPECT_TRUE(set.http_private);
+  EXPECT_EQ(set.http_cert, "/etc/velta/cert.pem");
+  EXPECT_EQ(set.http_key, "/etc/velta/key.pem");
+  EXPECT_EQ(set.http_per_address, 8);
+  EXPECT_EQ(set.http_request_seconds, 3);
+  EXPECT_EQ(set.port, "701");
+
+  const ServerCommandLine help = ParseServerCommandLine({"veltsrv", "--help"});
+  for (const char* option : {"--http-private", "--http-cert", "--http-key",
+                             "--http-per-address", "--http-request-seconds"}) {
+    EXPECT_TRUE(help.help_text.contains(option)) << option;
+  }
+
+  struct Bad {
+    QStringList arguments;
+    const char* error;
+  } const kBad[] = {
+      {{"veltsrv", "--http-private"}, "--http-private には --http-port も"},
+      {{"veltsrv", "--http-cert", "c.pem", "--http-key", "k.pem"},
+       "--http-cert には --http-port も"},
+      {{"veltsrv", "--http-request-seconds", "5"},
+       "--http-request-seconds には --http-port も"},
+      {{"veltsrv", "--http-port", "8443", "--http-cert", "c.pem"},
+       "両方を指定してください"},
+      {{"veltsrv", "--http-port", "8443", "--http-key", "k.pem"},
+       "両方を指定してください"},
+      {{"veltsrv", "--http-port", "8443", "--http-cert", "", "--http-key",
+        "k.pem"},
+       "ファイルを指定してください"},
+      {{"veltsrv", "--http-port", "80", "--http-per-address", "0"},
+       "1 から 2000"},
+      {{"veltsrv", "--http-port", "80", "--http-per-address", "2001"},
+       "1 から 2000"},
+      {{"veltsrv", "--http-port", "80", "--http-request-seconds", "0"},
+       "1 から 120"},
+      {{"veltsrv", "--http-port", "80", "--http-request-seconds", "x"},
+       "1 から 120"},
+  };
+  for (const Bad& bad : kBad) {
+    const QString error = ParseServerCommandLine(bad.arguments).error;
+    EXPECT_TRUE(error.contains(QString::fromUtf8(bad.error)))
+        << bad.arguments.join(' ').toStdString() << ": " << error.toStdString();
+  }
+}
+
 TEST(ParseServerCommandLine, StateJournalAndTidying) {
   const ServerCommandLine plain = ParseServerCommandLine({"veltsrv"});
   EXPECT_EQ(plain.state, ".");

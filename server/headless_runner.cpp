@@ -65,6 +65,12 @@ std::unique_ptr<http::WebPublisher> StartWebSide(const HeadlessOptions& options,
   http.port = static_cast<uint16_t>(options.http_port);
   http.bind = options.http_bind;
   http.state_folder = options.folder;
+  http.private_pages = options.http_private;
+  http.tls_certificate = options.http_tls_certificate;
+  http.tls_key = options.http_tls_key;
+  http.per_address_connections =
+      static_cast<unsigned>(options.http_per_address);
+  http.request_seconds = static_cast<unsigned>(options.http_request_seconds);
   http.log = [&err](const std::string& message) {
     err << kProgram << message << std::endl;
   };
@@ -92,7 +98,9 @@ std::unique_ptr<http::WebPublisher> StartWebSide(const HeadlessOptions& options,
       [page = web.get()](std::shared_ptr<const LineList> lines) {
         page->Published(std::move(lines));
       };
-  out << http::WebAddressText(options.http_bind, web->Port()) << std::endl;
+  out << http::WebAddressText(options.http_bind, web->Port(),
+                              !options.http_tls_certificate.empty())
+      << std::endl;
   return web;
 }
 

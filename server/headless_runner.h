@@ -17,6 +17,11 @@ struct HeadlessOptions {
   int keep_past_months = -1;
   int http_port = -1;                  // -1: no HTTP side
   std::string http_bind;               // empty: all addresses
+  bool http_private = false;           // reading needs sign-in too
+  std::string http_tls_certificate;    // PEM texts: HTTPS when both given
+  std::string http_tls_key;            // (the key of the certificate)
+  int http_per_address = 64;           // connections per client address
+  int http_request_seconds = 10;       // time for a request to arrive
 };
 
 // Runs the server without a window and without a display, on the poll loop,

@@ -40,6 +40,17 @@ int main(int argc, char** argv) {
     std::cout << velta::ServerVersionLine().toStdString() << std::endl;
     return 0;
   }
+  // Read before anything starts, so that a missing file stops nothing
+  // half-way.
+  std::string tls_certificate, tls_key;
+  if (!line.http_cert.empty()) {
+    std::string error;
+    if (!velta::http::ReadTlsFiles(line.http_cert, line.http_key,
+                                   tls_certificate, tls_key, error)) {
+      std::cerr << "veltsrv: " << error << std::endl;
+      return 1;
+    }
+  }
   if (line.headless) {
     velta::HeadlessOptions options;
     options.port = line.port;
@@ -47,6 +58,11 @@ int main(int argc, char** argv) {
     options.folder = line.state;
     options.http_port = line.http_port;
     options.http_bind = line.http_bind;
+    options.http_private = line.http_private;
+    options.http_tls_certificate = tls_certificate;
+    options.http_tls_key = tls_key;
+    options.http_per_address = line.http_per_address;
+    options.http_request_seconds = line.http_request_seconds;
     options.journal = line.journal;
     options.journal_days = line.journal_days;
     options.keep_past_months = line.keep_past_months;
@@ -87,6 +103,11 @@ int main(int argc, char** argv) {
     http.port = static_cast<uint16_t>(line.http_port);
     http.bind = line.http_bind;
     http.state_folder = line.state;
+    http.private_pages = line.http_private;
+    http.tls_certificate = tls_certificate;
+    http.tls_key = tls_key;
+    http.per_address_connections = static_cast<unsigned>(line.http_per_address);
+    http.request_seconds = static_cast<unsigned>(line.http_request_seconds);
     http.log = [](const std::string& message) {
       std::cerr << "veltsrv: " << message << std::endl;
     };
@@ -116,7 +137,8 @@ int main(int argc, char** argv) {
         [page = web.get()](std::shared_ptr<const velta::LineList> lines) {
           page->Published(std::move(lines));
         };
-    std::cout << velta::http::WebAddressText(line.http_bind, web->Port())
+    std::cout << velta::http::WebAddressText(line.http_bind, web->Port(),
+                                             !tls_certificate.empty())
               << std::endl;
   }
   form.OnEnded = [&app](int status) { app.exit(status); };

@@ -72,6 +72,8 @@ TEST(HttpLoad, EveryStreamGetsEveryPublishAndMemoryStaysFlat) {
   const int http_port = UnusedPort();
   ChildProcess server(
       {VELTSRV_PATH, "--headless", "--http-port", std::to_string(http_port),
+       // Every stream comes from this one address.
+       "--http-per-address", "2000",
        "--http-bind", "127.0.0.1", port},
       shared.path(),
       // Freed memory is reused at once, so growth shows.

@@ -1,6 +1,7 @@
 #ifndef VELTA_SERVER_HTTP_HTTP_SIDE_H_
 #define VELTA_SERVER_HTTP_HTTP_SIDE_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -11,12 +12,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "server/http/web_credentials.h"
 #include "server/http/web_sessions.h"
 #include "server/http/web_snapshot.h"
 #include "server/http/web_write_routes.h"
+#include "trust/folder_key.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -38,14 +41,39 @@ struct HttpOptions {
   // The longest body a write may send.
   std::size_t body_bytes = 64 * 1024;
   bool tls = false;  // served over TLS: cookies are Secure
+  // The certificate and its private key as PEM texts: when both are given
+  // the listener speaks TLS (and `tls` is set).
+  std::string tls_certificate;
+  std::string tls_key;
+  // Reading needs a session too: without one a page redirects to the
+  // sign-in page, the live events and /api/entries answer 401, and a feed
+  // answers only to a member's current feed key (?key=). The sign-in page,
+  // the manifest and the icons stay open.
+  bool private_pages = false;
+  // Connections one client address may hold at once; the rest of
+  // max_connections stays for everyone else. 0: no limit.
+  unsigned per_address_connections = 64;
+  // A request's head (and a write's body) must have arrived this many
+  // seconds after its connection opened or after the answer before it;
+  // otherwise the connection is closed, however steadily it trickles.
+  // 0: no such limit.
+  unsigned request_seconds = 10;
   // Problems worth a line on the server's log (velta.web unreadable);
   // called on the library's threads.
   std::function<void(const std::string& message)> log;
 };
 
-// The read-only HTTP side of the server (libmicrohttpd): the month page,
-// the team week, the live event stream and the iCalendar feeds, all made
-// from the snapshot handed over by Publish.
+// The HTTP side of the server (libmicrohttpd): the month page, the team
+// week, the live event stream and the iCalendar feeds, all made from the
+// snapshot handed over by Publish, and the sign-in and write routes. Over
+// TLS when given a certificate; open to every reader, or only to signed-in
+// members and feed keys (private_pages).
+//
+// Slow clients: each address may hold per_address_connections, and a
+// connection whose request has not arrived whole request_seconds after it
+// opened (or after its previous answer) is closed by a sweep thread, so
+// that connections trickling a header line now and then cannot hold the
+// connection limit.
 //
 // Threads: the library's own threads answer requests and read only the
 // current snapshot, an immutable object taken under a short lock. Publish
@@ -83,6 +111,7 @@ class HttpSide {
 
   struct Stream;
   struct Request;
+  struct Peer;
 
  private:
   friend struct HttpCallbacks;
@@ -99,7 +128,28 @@ class HttpSide {
   // The credentials as velta.web holds them now (read again when the file
   // changed).
   std::optional<WebCredentials> Credentials();
+  // The folder's key as velta.key holds it now (read again when the file
+  // changed); none when it cannot be read.
+  std::optional<FolderKey> CurrentFolderKey();
   PageUser UserOf(MHD_Connection* connection);
+  // Whether `key` is a member's current feed key.
+  bool KnownFeedKey(const std::string& key);
+  // The address of `member`'s own feed, empty when none was issued.
+  std::string FeedAddress(MHD_Connection* connection,
+                          const std::optional<WebCredentials>& credentials,
+                          const std::string& member);
+
+  // The deadline for requests: a connection is noted when it opens, its
+  // request marked arrived once the library hands it over whole, and the
+  // wait for the next request starts when its answer went out. Sweep
+  // closes the connections whose request is late.
+  void Opened(MHD_Connection* connection, void** socket_context);
+  void Closed(Peer* peer);
+  void Arrived(MHD_Connection* connection);
+  void AwaitNext(MHD_Connection* connection);
+  void Sweep();
+  // A note of the library while Start runs (why it could not start).
+  void StartNote(const std::string& note);
   void Finished(Request* request);
   int StartStream(MHD_Connection* connection);
   // The next bytes of a live stream, or 0 after suspending it.
@@ -133,8 +183,23 @@ class HttpSide {
   std::map<std::uint64_t, Request*> pending_;
   std::uint64_t writes_ = 0;
 
+  std::optional<FolderKey> folder_key_;
+  std::optional<std::pair<std::int64_t, std::uint64_t>> folder_key_signature_;
+  bool folder_key_read_ = false;
+
   std::condition_variable beat_wait_;
   std::thread beat_thread_;
+
+  std::mutex peers_mutex_;
+  std::unordered_set<Peer*> peers_;  // every open connection
+  std::condition_variable sweep_wait_;
+  bool sweep_idle_ = false;  // waits for a request to be awaited
+  bool sweep_stop_ = false;
+  std::thread sweep_thread_;
+
+  std::mutex start_mutex_;
+  std::atomic<bool> starting_ = false;
+  std::string start_notes_;
 };
 
 }  // namespace velta::http

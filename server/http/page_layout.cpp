@@ -195,6 +195,8 @@ constexpr char kScript[] = R"js(
   var mine=ctl=new AbortController(),buf='',dec=new TextDecoder(),catchup=false;
   heard=Date.now();
   fetch('/events',{cache:'no-store',signal:mine.signal}).then(function(r){
+   // A session that ended (a page that needs sign-in): sign in again.
+   if(r.status===401){location.href='/login?next='+encodeURIComponent(location.pathname+location.search);return;}
    if(!r.ok||!r.body)throw r.status;
    var rd=r.body.getReader();
    return (function pump(){return rd.read().then(function(x){

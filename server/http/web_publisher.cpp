@@ -1,7 +1,10 @@
 #include "server/http/web_publisher.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "schedule/file_error.h"
@@ -52,7 +55,7 @@ std::shared_ptr<const WebSnapshot> WebPublisher::Snapshot(
   return snapshot;
 }
 
-std::string WebAddressText(const std::string& bind, uint16_t port) {
+std::string WebAddressText(const std::string& bind, uint16_t port, bool tls) {
   std::string host = bind;
   if (host.empty() || host == "0.0.0.0" || host == "::") {
     char name[256] = {};
@@ -62,8 +65,69 @@ std::string WebAddressText(const std::string& bind, uint16_t port) {
   } else if (host.find(':') != std::string::npos) {
     host = "[" + host + "]";
   }
-  return "予定表を公開しました: http://" + host + ":" + std::to_string(port) +
+  return std::string("予定表を公開しました: ") +
+         (tls ? "https://" : "http://") + host + ":" + std::to_string(port) +
          "/";
+}
+
+namespace {
+
+// The text of a PEM file: false with the reason in `error`.
+bool ReadPem(const std::filesystem::path& path, const std::string& what,
+             std::string& text, std::string& error) {
+  // A certificate chain is a few kilobytes; this is plenty.
+  constexpr std::size_t kMostBytes = 1024 * 1024;
+  // Non-blocking: a pipe named by mistake must not stop the start.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = what + "のファイル " + path.string() + " を読めません（" +
+            FileErrorReason(errno) + "）";
+    return false;
+  }
+  std::string bytes;
+  char buffer[16384];
+  int failure = 0;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    failure = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    failure = kNotRegularFile;
+  }
+  while (failure == 0 && bytes.size() <= kMostBytes) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (failure != 0) {
+    error = what + "のファイル " + path.string() + " を読めません（" +
+            FileErrorReason(failure) + "）";
+    return false;
+  }
+  if (bytes.size() > kMostBytes) {
+    error = what + "のファイル " + path.string() + " が大きすぎます";
+    return false;
+  }
+  if (bytes.find("-----BEGIN ") == std::string::npos ||
+      bytes.find('\0') != std::string::npos) {
+    error = what + "のファイル " + path.string() +
+            " は PEM 形式ではありません（-----BEGIN で始まる部分がありません）";
+    return false;
+  }
+  text = std::move(bytes);
+  return true;
+}
+
+}  // namespace
+
+bool ReadTlsFiles(const std::filesystem::path& certificate_file,
+                  const std::filesystem::path& key_file,
+                  std::string& certificate, std::string& key,
+                  std::string& error) {
+  return ReadPem(certificate_file, "HTTPS の証明書", certificate, error) &&
+         ReadPem(key_file, "HTTPS の秘密鍵", key, error);
 }
 
 }  // namespace velta::http

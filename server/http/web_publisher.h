@@ -47,8 +47,19 @@ class WebPublisher {
 };
 
 // The line the programs print when the HTTP side is open, naming the
-// address to open in a browser: "予定表を公開しました: http://HOST:PORT/".
-std::string WebAddressText(const std::string& bind, uint16_t port);
+// address to open in a browser: "予定表を公開しました: http://HOST:PORT/",
+// or https:// when served over TLS.
+std::string WebAddressText(const std::string& bind, uint16_t port,
+                           bool tls = false);
+
+// Reads the certificate and private key files for HTTPS (PEM) into
+// `certificate` and `key` (for HttpOptions). False with a Japanese reason
+// in `error` when one cannot be read or holds no PEM text; whether the two
+// make a pair, the TLS library tells when the listener starts.
+bool ReadTlsFiles(const std::filesystem::path& certificate_file,
+                  const std::filesystem::path& key_file,
+                  std::string& certificate, std::string& key,
+                  std::string& error);
 
 }  // namespace velta::http
 

@@ -111,13 +111,64 @@ std::string Tag(const WebRequest& request, const WebSnapshot& snapshot,
   const PageUser& user = request.user;
   hash =
       Fnv1a(std::string("\n") + (user.writable ? "w" : "r") +
-                (user.signed_in ? "s" : "-") + user.member + "\n" + user.csrf,
+                (user.signed_in ? "s" : "-") + user.member + "\n" + user.csrf +
+                "\n" + (user.shows_feed ? "f" : "-") + user.feed_address,
             hash);
   char tag[96];
   std::snprintf(tag, sizeof tag, "\"%s-%04d%02d%02d-%016llx\"",
                 snapshot.id.c_str(), static_cast<int>(today.year), today.month,
                 today.day, static_cast<unsigned long long>(hash));
   return tag;
+}
+
+WebResponse Unauthorized(std::string_view message) {
+  WebResponse response;
+  response.status = 401;
+  response.content_type = "text/plain; charset=utf-8";
+  response.body = std::string(message) + "\n";
+  return response;
+}
+
+// To the sign-in page, which comes back to `request`'s page afterwards.
+WebResponse SignInFirst(const WebRequest& request) {
+  std::string target;
+  for (std::string_view part : Segments(request.path)) {
+    target += "/" + QueryEncoded(part);
+  }
+  char separator = '?';
+  for (const auto& [key, value] : request.query) {
+    target += separator + QueryEncoded(key) + "=" + QueryEncoded(value);
+    separator = '&';
+  }
+  WebResponse response;
+  response.status = 303;
+  response.location = "/login?next=" + QueryEncoded(target);
+  return response;
+}
+
+// The member's own feed address under the month page's header, or how to
+// get one.
+void AppendFeedNote(std::string& page, const PageUser& user) {
+  std::string note =
+      "<p class=\"feed\" style=\"margin:6px 12px;overflow-wrap:anywhere\">";
+  if (!user.feed_address.empty()) {
+    note += "カレンダーアプリ用のあなたの購読アドレス: <code>";
+    AppendEscaped(note, user.feed_address);
+    note +=
+        "</code>（知っている人はだれでも予定表を読めます。漏れたときは管理者が"
+        "取り消せます）";
+  } else {
+    note +=
+        "カレンダーアプリ用の購読アドレスはまだありません。管理者が "
+        "<code>veltactl feed-key ";
+    AppendEscaped(note, user.member);
+    note += "</code> で発行できます。";
+  }
+  note += "</p>\n";
+  const std::string_view header_end = "</header>\n";
+  const std::size_t at = page.find(header_end);
+  page.insert(at == std::string::npos ? page.size() : at + header_end.size(),
+              note);
 }
 
 }  // namespace
@@ -129,6 +180,22 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
   }
   const std::vector<std::string_view> parts = Segments(request.path);
   if (request.path.empty() || request.path[0] != '/') return NotFound();
+
+  if (request.private_pages && !request.user.signed_in &&
+      !FindWebAsset(request.path)) {
+    if (parts.size() == 1 && parts[0] == "events") {
+      return Unauthorized("ログインしてください。");
+    }
+    const bool feed = parts.size() == 1 &&
+                      (parts[0] == "velta.ics" || parts[0] == "holidays.ics");
+    if (!feed) return SignInFirst(request);
+    if (!request.feed_key_valid) {
+      return Unauthorized(
+          "この予定表はメンバーだけが読めます。購読には veltactl feed-key "
+          "で発行したメンバーの購読アドレスを使ってください（取り消された"
+          "アドレスは使えません）。");
+    }
+  }
 
   if (parts.size() == 1 && parts[0] == "events") {
     WebResponse response;
@@ -201,6 +268,7 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
       response.content_type = kHtml;
       response.body =
           MonthPage(snapshot, day.year, day.month, today, member, request.user);
+      if (request.user.shows_feed) AppendFeedNote(response.body, request.user);
       break;
     case Page::kWeek:
       response.content_type = kHtml;

@@ -18,6 +18,10 @@ struct PageUser {
   bool signed_in = false;  // a member signed in on this browser
   std::string member;      // UTF-8, when signed in
   std::string csrf;        // the session's token for forms, when signed in
+  // The month page shows the member's own feed address (pages for signed-in
+  // members only): `feed_address`, or how to get one when it is empty.
+  bool shows_feed = false;
+  std::string feed_address = {};  // a URL, or a path when the host is unknown
 };
 
 struct WebRequest {
@@ -26,6 +30,11 @@ struct WebRequest {
   std::map<std::string, std::string> query;
   std::string if_none_match;  // the header's value, empty when absent
   PageUser user;
+  // Only signed-in members read: without a session a page redirects to
+  // the sign-in page, the live events answer 401, and a feed answers 401
+  // unless `feed_key_valid` (its ?key= is a member's current feed key).
+  bool private_pages = false;
+  bool feed_key_valid = false;
 };
 
 struct WebResponse {
