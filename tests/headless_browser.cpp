@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,83 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
+// The JSON string value that starts at `text[at]` (just after its opening
+// quote), unescaped; UTF-16 escapes become UTF-8.
+std::string JsonUnescaped(const std::string& text, std::size_t at) {
+  std::string out;
+  const auto append_utf8 = [&out](unsigned code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xc0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xe0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+      out += static_cast<char>(0xf0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+  };
+  const auto hex4 = [&text](std::size_t from) {
+    return static_cast<unsigned>(std::stoul(text.substr(from, 4), nullptr, 16));
+  };
+  for (std::size_t i = at; i < text.size() && text[i] != '"'; ++i) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    switch (c) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'u': {
+        if (i + 4 >= text.size()) return out;
+        unsigned code = hex4(i + 1);
+        i += 4;
+        if (code >= 0xd800 && code < 0xdc00 && i + 6 < text.size() &&
+            text[i + 1] == '\\' && text[i + 2] == 'u') {
+          const unsigned low = hex4(i + 3);
+          code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+          i += 6;
+        }
+        append_utf8(code);
+        break;
+      }
+      default: out += c;  // the quote, the backslash, the slash
+    }
+  }
+  return out;
+}
+
+std::string Base64Decoded(const std::string& text) {
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int value;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') value = c - '0' + 52;
+    else if (c == '+') value = 62;
+    else if (c == '/') value = 63;
+    else continue;  // padding, escapes
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xff);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string HeadlessBrowser::Program() {
@@ -45,7 +123,8 @@ std::string HeadlessBrowser::Program() {
   return "";
 }
 
-HeadlessBrowser::HeadlessBrowser(int width, int height)
+HeadlessBrowser::HeadlessBrowser(int width, int height,
+                                 bool back_forward_cache)
     : width_(width), height_(height) {
   char profile[] = "/tmp/velta-browser-XXXXXX";
   if (::mkdtemp(profile) == nullptr) return;
@@ -53,7 +132,7 @@ HeadlessBrowser::HeadlessBrowser(int width, int height)
   int to[2], from[2];
   if (::pipe2(to, O_CLOEXEC) != 0 || ::pipe2(from, O_CLOEXEC) != 0) return;
   const std::string program = Program();
-  const std::vector<std::string> args = {
+  std::vector<std::string> args = {
       program,
       "--headless",
       "--no-sandbox",
@@ -67,6 +146,9 @@ HeadlessBrowser::HeadlessBrowser(int width, int height)
       "--user-data-dir=" + profile_,
       "--window-size=" + std::to_string(width) + "," + std::to_string(height),
       "about:blank"};
+  if (!back_forward_cache) {
+    args.insert(args.end() - 1, "--disable-back-forward-cache");
+  }
   pid_ = ::fork();
   if (pid_ == 0) {
     // The DevTools pipe is descriptors 3 (commands) and 4 (answers).
@@ -117,7 +199,8 @@ HeadlessBrowser::~HeadlessBrowser() {
 
 std::optional<std::string> HeadlessBrowser::Call(const std::string& method,
                                                  const std::string& params,
-                                                 bool in_session) {
+                                                 bool in_session,
+                                                 int timeout_ms) {
   if (to_browser_ < 0) return std::nullopt;
   const int id = next_id_++;
   std::string message = "{\"id\":" + std::to_string(id);
@@ -131,7 +214,7 @@ std::optional<std::string> HeadlessBrowser::Call(const std::string& method,
     return std::nullopt;
   }
   const std::string want = "{\"id\":" + std::to_string(id) + ",";
-  const auto end = Clock::now() + std::chrono::seconds(20);
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     // Answers and events are separated by NUL bytes.
     std::size_t nul;
@@ -167,21 +250,86 @@ bool HeadlessBrowser::Open(const std::string& url) {
 }
 
 bool HeadlessBrowser::Holds(const std::string& expression) {
+  return HoldsWithin(expression, 20000);
+}
+
+bool HeadlessBrowser::HoldsWithin(const std::string& expression,
+                                  int timeout_ms) {
   const auto answer =
       Call("Runtime.evaluate",
            "{\"expression\":" + Quoted("!!(" + expression + ")") +
-               ",\"returnByValue\":true}");
+               ",\"returnByValue\":true}",
+           true, timeout_ms);
   return answer && answer->find("\"value\":true") != std::string::npos;
 }
 
 bool HeadlessBrowser::WaitUntil(const std::string& expression,
                                 int deadline_ms) {
   const auto end = Clock::now() + std::chrono::milliseconds(deadline_ms);
-  while (!Holds(expression)) {
+  while (!HoldsWithin(expression, 2000)) {
     if (Clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+std::optional<std::string> HeadlessBrowser::Text(
+    const std::string& expression) {
+  const auto answer =
+      Call("Runtime.evaluate",
+           "{\"expression\":" + Quoted("String(" + expression + ")") +
+               ",\"returnByValue\":true}");
+  if (!answer || answer->find("\"exceptionDetails\"") != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string open = "\"type\":\"string\",\"value\":\"";
+  const std::size_t at = answer->find(open);
+  if (at == std::string::npos) return std::nullopt;
+  return JsonUnescaped(*answer, at + open.size());
+}
+
+bool HeadlessBrowser::Emulate(int width, int height, bool mobile) {
+  const auto answer = Call(
+      "Emulation.setDeviceMetricsOverride",
+      "{\"width\":" + std::to_string(width) + ",\"height\":" +
+          std::to_string(height) + ",\"deviceScaleFactor\":1,\"mobile\":" +
+          (mobile ? "true" : "false") + "}");
+  return answer && answer->find("\"error\"") == std::string::npos &&
+         WaitUntil("document.documentElement.clientWidth === " +
+                       std::to_string(width) + " || innerWidth === " +
+                       std::to_string(width),
+                   5000);
+}
+
+bool HeadlessBrowser::Navigate(const std::string& url) {
+  // A mark of the page now open, which the new one does not carry.
+  if (!Holds("(window.veltaBrowserOld = 1) === 1")) return false;
+  const auto answer = Call("Page.navigate", "{\"url\":" + Quoted(url) + "}");
+  if (!answer || answer->find("\"errorText\"") != std::string::npos) {
+    return false;
+  }
+  return WaitUntil("window.veltaBrowserOld === undefined && location.href === " +
+                   Quoted(url) + " && document.readyState === 'complete'");
+}
+
+bool HeadlessBrowser::Screenshot(const std::string& png_path) {
+  // The page's whole height at the width it is laid out in.
+  const std::optional<std::string> size = Text(
+      "innerWidth + ',' + Math.max(innerHeight, "
+      "document.documentElement.scrollHeight)");
+  if (!size) return false;
+  const std::size_t comma = size->find(',');
+  const auto answer = Call(
+      "Page.captureScreenshot",
+      "{\"format\":\"png\",\"captureBeyondViewport\":true,\"clip\":{"
+      "\"x\":0,\"y\":0,\"width\":" + size->substr(0, comma) +
+          ",\"height\":" + size->substr(comma + 1) + ",\"scale\":1}}");
+  if (!answer) return false;
+  const std::string data = JsonString(*answer, "data");
+  if (data.empty()) return false;
+  std::ofstream out(png_path, std::ios::binary | std::ios::trunc);
+  out << Base64Decoded(data);
+  return static_cast<bool>(out);
 }
 
 }  // namespace velta::testing

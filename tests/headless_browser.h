@@ -15,7 +15,10 @@ class HeadlessBrowser {
   // The browser program, or empty when none is installed.
   static std::string Program();
 
-  HeadlessBrowser(int width, int height);
+  // Without `back_forward_cache` a page left is gone at once, as the
+  // browser's back/forward cache would otherwise keep it, and its
+  // connections, alive.
+  HeadlessBrowser(int width, int height, bool back_forward_cache = true);
   ~HeadlessBrowser();
   HeadlessBrowser(const HeadlessBrowser&) = delete;
   HeadlessBrowser& operator=(const HeadlessBrowser&) = delete;
@@ -26,12 +29,30 @@ class HeadlessBrowser {
   bool Holds(const std::string& expression);
   // Steps until `expression` holds or the deadline passes.
   bool WaitUntil(const std::string& expression, int deadline_ms = 30000);
+  // The value of `expression` as a string (String(value)), or nothing when
+  // it threw or the browser did not answer.
+  std::optional<std::string> Text(const std::string& expression);
+
+  // Lays the open page out as a device of `width` x `height` CSS pixels
+  // (Emulation.setDeviceMetricsOverride; `mobile` for a phone's viewport);
+  // holds for the page until the next Open.
+  bool Emulate(int width, int height, bool mobile);
+  // Loads `url` in the open page (keeping its emulation) and waits until
+  // it is there and complete.
+  bool Navigate(const std::string& url);
+  // Writes the whole page (beyond the viewport) as a PNG file.
+  bool Screenshot(const std::string& png_path);
 
  private:
-  // Sends one command and returns the text of its answer.
+  // Sends one command and returns the text of its answer, or nothing when
+  // none came within `timeout_ms`.
   std::optional<std::string> Call(const std::string& method,
                                   const std::string& params,
-                                  bool in_session = true);
+                                  bool in_session = true,
+                                  int timeout_ms = 20000);
+  // Holds, waiting at most `timeout_ms` for the answer: one sent while the
+  // page moves to the next may never be answered.
+  bool HoldsWithin(const std::string& expression, int timeout_ms);
 
   pid_t pid_ = -1;
   int to_browser_ = -1;

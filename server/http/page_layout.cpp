@@ -171,6 +171,8 @@ constexpr char kScript[] = R"js(
  function refresh(id){
   var c=document.getElementById('content');
   if(!c||(id&&c.getAttribute('data-version')===id))return;
+  // A form being filled in is never replaced under the member's fingers.
+  if(document.querySelector('form.entry,form.signin'))return;
   if(busy){again=true;return;}
   busy=true;
   fetch(location.href,{cache:'no-store'}).then(function(r){
@@ -196,7 +198,11 @@ constexpr char kScript[] = R"js(
   heard=Date.now();
   fetch('/events',{cache:'no-store',signal:mine.signal}).then(function(r){
    // A session that ended (a page that needs sign-in): sign in again.
-   if(r.status===401){location.href='/login?next='+encodeURIComponent(location.pathname+location.search);return;}
+   if(r.status===401){
+    if(ctl===mine)ctl=null;
+    if(location.pathname!=='/login')location.href='/login?next='+encodeURIComponent(location.pathname+location.search);
+    return;
+   }
    if(!r.ok||!r.body)throw r.status;
    var rd=r.body.getReader();
    return (function pump(){return rd.read().then(function(x){
@@ -213,6 +219,16 @@ constexpr char kScript[] = R"js(
   }).catch(function(){if(ctl===mine)lost();});
  }
  setInterval(function(){if(ctl&&Date.now()-heard>20000)lost();},2000);
+ // A page the browser keeps for "back" lets go of its stream, which would
+ // hold one of the few connections a browser opens to a server; it listens
+ // again, and catches up, when it is shown again.
+ addEventListener('pagehide',function(){
+  clearTimeout(wait);
+  if(ctl){var c=ctl;ctl=null;c.abort();}
+ });
+ addEventListener('pageshow',function(e){
+  if(e.persisted&&!ctl){listen();refresh('');}
+ });
  listen();
 })();
 )js";
