@@ -127,14 +127,17 @@ void AppendChange(std::string& out, const WebSnapshot& snapshot,
 
 }  // namespace
 
-std::string ChangesPage(const WebSnapshot& snapshot, const CivilDate& today) {
+std::string ChangesPage(const WebSnapshot& snapshot, const CivilDate& today,
+                        const PageUser& user) {
   std::string out;
   out.reserve(16 * 1024);
   AppendPageStart(out, "最近の変更", snapshot);
   out +=
       "<header class=\"bar\"><h1>最近の変更</h1><a href=\"/\">今月</a> "
       "<a href=\"/week\">週表</a><p class=\"updated\">" +
-      UpdatedText(snapshot.published) + "</p></header>\n";
+      UpdatedText(snapshot.published) + "</p>";
+  AppendUserBar(out, user);
+  out += "</header>\n";
   if (!snapshot.recent || snapshot.recent->empty()) {
     out += "<p class=\"none\">記録された変更はありません。</p>\n";
   } else {

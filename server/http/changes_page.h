@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calendar/julius.h"
+#include "server/http/web_router.h"
 #include "server/http/web_snapshot.h"
 
 namespace velta::http {
@@ -19,7 +20,8 @@ inline constexpr std::size_t kChangeLinesShown = 5;
 // at most kChangeLinesShown of them and then "ほか N 行". A line that is no
 // month/day line is shown as it is. Without a journal or a change, a
 // sentence saying there is none.
-std::string ChangesPage(const WebSnapshot& snapshot, const CivilDate& today);
+std::string ChangesPage(const WebSnapshot& snapshot, const CivilDate& today,
+                        const PageUser& user = {});
 
 }  // namespace velta::http
 

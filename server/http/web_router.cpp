@@ -280,7 +280,7 @@ WebResponse Route(const WebRequest& request, const WebSnapshot& snapshot,
       break;
     case Page::kChanges:
       response.content_type = kHtml;
-      response.body = ChangesPage(snapshot, today);
+      response.body = ChangesPage(snapshot, today, request.user);
       break;
     case Page::kEntries:
       response.content_type = kCalendar;
