@@ -4,13 +4,19 @@
 // kept-alive HTTP connection, and a desktop client's signed change notice
 // on its TCP connection (framed, as a current client is).
 //
-// Both are timed from the first byte of the request sent to the whole
-// answer received: the HTTP status and body, or the frame "K number". The
-// server sends either only after it applied the change, recorded it in the
-// journal and replaced velta.lst, so both end when velta.lst holds the
-// line. Each iteration times the add alone; the entry is then removed again
-// by the same road (DELETE /api/entries/ID, or a notice removing the line)
-// with the timer paused, so every add meets a list of the same size.
+// Both are timed from the first byte of the request sent to the first
+// word from the server that the change is in: the whole HTTP answer of
+// the web, and the frame "P" for the desktop (on which a client loads the
+// list again). The server sends either only after it applied the change,
+// recorded it in the journal and replaced velta.lst, so both end once
+// velta.lst holds the line. BM_DesktopAddEntryUntilAnswer waits on for the
+// notice's own answer "K number", which the server sends as a second small
+// segment after "P".
+//
+// Each iteration times the add alone; the entry is then removed again by
+// the same road (DELETE /api/entries/ID, or a notice removing the line,
+// until its "K") with the timer paused, so every add meets a list of the
+// same size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -339,7 +345,7 @@ void BM_WebAddEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_WebAddEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// `until_published`: timed to the frame "P" instead of the answer "K".
+// `until_published`: timed to the frame "P", else to the answer "K".
 void DesktopAdds(benchmark::State& state, bool until_published) {
   Server& server = Server::Get();
   DesktopClient desktop(server.port(), server.folder());
@@ -353,13 +359,13 @@ void DesktopAdds(benchmark::State& state, bool until_published) {
   state.counters["list_lines"] = 10000;
 }
 
-void BM_DesktopAddEntry(benchmark::State& state) { DesktopAdds(state, false); }
+void BM_DesktopAddEntry(benchmark::State& state) { DesktopAdds(state, true); }
 BENCHMARK(BM_DesktopAddEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DesktopAddEntryUntilPublished(benchmark::State& state) {
-  DesktopAdds(state, true);
+void BM_DesktopAddEntryUntilAnswer(benchmark::State& state) {
+  DesktopAdds(state, false);
 }
-BENCHMARK(BM_DesktopAddEntryUntilPublished)
+BENCHMARK(BM_DesktopAddEntryUntilAnswer)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,5 +1,7 @@
 #include "server/schedule_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -409,6 +411,10 @@ void ScheduleServer::SendNotice(const std::vector<std::string>& hosts,
 }
 
 void ScheduleServer::Accepted(int socket) {
+  // Frames are small and come in pairs (P, then K for the sender): none may
+  // wait for the acknowledgement of the one before.
+  const int on = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   Peer& peer = peers_[socket];
   peer.address = server_.PeerAddress(socket);
   peer.outbox =

@@ -347,7 +347,8 @@ TEST_F(ScheduleServerTest, MissingListStartsAnEmptyOne) {
   EXPECT_TRUE(file_errors_.empty());
   EXPECT_EQ(statuses_.back(), "現在 1 台接続されています");
   Send(a, Signed(a, ListChange::Add("5,5,x")));
-  EXPECT_EQ(Receive(a, 7), "5,5,x\r\n");
+  // The list text of the broadcast, then the sender's answer.
+  EXPECT_EQ(Receive(a, 13), "5,5,x\r\n" + EncodeFrame('K', {"1"}));
   EXPECT_EQ(ReadFileBytes(folder_ / "velta.lst"), "5,5,x\r\n");
 }
 

@@ -123,8 +123,7 @@ std::string HeadlessBrowser::Program() {
   return "";
 }
 
-HeadlessBrowser::HeadlessBrowser(int width, int height,
-                                 bool back_forward_cache)
+HeadlessBrowser::HeadlessBrowser(int width, int height)
     : width_(width), height_(height) {
   char profile[] = "/tmp/velta-browser-XXXXXX";
   if (::mkdtemp(profile) == nullptr) return;
@@ -132,7 +131,7 @@ HeadlessBrowser::HeadlessBrowser(int width, int height,
   int to[2], from[2];
   if (::pipe2(to, O_CLOEXEC) != 0 || ::pipe2(from, O_CLOEXEC) != 0) return;
   const std::string program = Program();
-  std::vector<std::string> args = {
+  const std::vector<std::string> args = {
       program,
       "--headless",
       "--no-sandbox",
@@ -146,9 +145,6 @@ HeadlessBrowser::HeadlessBrowser(int width, int height,
       "--user-data-dir=" + profile_,
       "--window-size=" + std::to_string(width) + "," + std::to_string(height),
       "about:blank"};
-  if (!back_forward_cache) {
-    args.insert(args.end() - 1, "--disable-back-forward-cache");
-  }
   pid_ = ::fork();
   if (pid_ == 0) {
     // The DevTools pipe is descriptors 3 (commands) and 4 (answers).

@@ -15,10 +15,7 @@ class HeadlessBrowser {
   // The browser program, or empty when none is installed.
   static std::string Program();
 
-  // Without `back_forward_cache` a page left is gone at once, as the
-  // browser's back/forward cache would otherwise keep it, and its
-  // connections, alive.
-  HeadlessBrowser(int width, int height, bool back_forward_cache = true);
+  HeadlessBrowser(int width, int height);
   ~HeadlessBrowser();
   HeadlessBrowser(const HeadlessBrowser&) = delete;
   HeadlessBrowser& operator=(const HeadlessBrowser&) = delete;

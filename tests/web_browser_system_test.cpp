@@ -146,10 +146,8 @@ class WebBrowserSystemTest : public ::testing::Test {
     ASSERT_TRUE(server_->WaitForLine(
         "予定表を公開しました: " + base_ + "/"))
         << server_->Err();
-    // Pages left behind are dropped at once: kept in the back/forward
-    // cache they hold on to their live streams (see the walk below).
     browser_ = std::make_unique<HeadlessBrowser>(kDesktopWidth,
-                                                 kDesktopHeight, false);
+                                                 kDesktopHeight);
   }
 
   // Opens the sign-in page on a phone and signs in as a member would:
@@ -386,7 +384,6 @@ TEST_F(WebBrowserSystemTest, TypingOnAFormSurvivesAPublish) {
 TEST_F(WebBrowserSystemTest, AfterAWalkThroughThePagesTheOpenOneStillFollows) {
   TestClientProcess desktop(shared_.path(), port_, "山田");
   ASSERT_TRUE(desktop.Do("wait-login"));
-  browser_ = std::make_unique<HeadlessBrowser>(kDesktopWidth, kDesktopHeight);
   SignIn("佐藤");  // the sign-in page, then the month
   const Day day = DaysAhead(2), next = DaysAhead(3);
   for (const std::string& page : std::vector<std::string>{
