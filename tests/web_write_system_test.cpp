@@ -249,6 +249,13 @@ TEST_F(WebWriteSystemTest, WritesNeedTheTokenAndThisSiteAndABoundedBody) {
             201);
   const std::string listed = BodyOf(Request("GET", "/api/entries"));
   EXPECT_NE(listed.find("<script>x</script>"), std::string::npos);
+  // ... and text in the pages.
+  for (const std::string page : {"/day?date=" + day.iso, std::string("/")}) {
+    const std::string shown = BodyOf(Request("GET", page, "", session));
+    EXPECT_NE(shown.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos)
+        << page;
+    EXPECT_EQ(shown.find("<script>x"), std::string::npos) << page;
+  }
   EXPECT_EQ(HeaderOf(Request("GET", "/api/entries"), "Content-Type"),
             "application/json; charset=utf-8");
 }
