@@ -3,6 +3,7 @@
 #include "server/http/html_text.h"
 #include "server/http/page_layout.h"
 #include "server/http/web_entry_rules.h"
+#include "server/http/web_router.h"
 
 namespace velta::http {
 
@@ -57,12 +58,19 @@ void AppendMemberSelect(std::string& out, const WebSnapshot& snapshot,
   out += "</select>";
 }
 
-void AppendHeader(std::string& out, const std::string& title) {
+void AppendHeader(std::string& out, const std::string& title,
+                  const PageUser& user = {}) {
   out += kFormStyle;
   out += "<header class=\"bar\"><h1>";
   AppendEscaped(out, title);
   out += "</h1><a class=\"nav\" href=\"/\">今月</a>"
-         "<a class=\"nav\" href=\"/week\">週表</a></header>";
+         "<a class=\"nav\" href=\"/week\">週表</a>";
+  AppendUserBar(out, user);
+  out += "</header>";
+}
+
+PageUser SignedIn(const EntryFormView& view) {
+  return PageUser{true, !view.signed_in.empty(), view.signed_in, view.csrf};
 }
 
 }  // namespace
@@ -97,7 +105,7 @@ std::string EntryFormPage(const WebSnapshot& snapshot,
   const std::string title = change ? "予定の修正" : "予定入力";
   std::string out;
   AppendPageStart(out, title, snapshot);
-  AppendHeader(out, title);
+  AppendHeader(out, title, SignedIn(view));
   AppendError(out, view.error);
   out += "<form class=\"entry\" method=\"post\" action=\"";
   out += change ? "/entries/change" : "/entries";
@@ -151,7 +159,7 @@ std::string DeleteConfirmPage(const WebSnapshot& snapshot,
                               const EntryFormView& view) {
   std::string out;
   AppendPageStart(out, "予定の削除", snapshot);
-  AppendHeader(out, "予定の削除");
+  AppendHeader(out, "予定の削除", SignedIn(view));
   AppendError(out, view.error);
   out += "<form class=\"entry\" method=\"post\" action=\"/entries/delete\">"
          "<p>この予定を削除しますか？</p><p><b>";

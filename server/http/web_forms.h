@@ -25,6 +25,7 @@ struct EntryFormView {
   std::string text;
   std::string error;
   std::string csrf;
+  std::string signed_in;  // the member whose session shows the form
 };
 std::string EntryFormPage(const WebSnapshot& snapshot,
                           const EntryFormView& view);

@@ -268,6 +268,7 @@ WriteOutcome FormRoute(const WriteRequest& request, WriteContext& context) {
     }
     EntryFormView view;
     view.csrf = session->csrf;
+    view.signed_in = session->member;
     if (path == "/add") {
       view.date = Field(request.query, "date");
       if (!ParseIsoDate(view.date)) view.date = IsoDate(context.today);
@@ -303,6 +304,7 @@ WriteOutcome FormRoute(const WriteRequest& request, WriteContext& context) {
   }
   EntryFormView view;
   view.csrf = session->csrf;
+  view.signed_in = session->member;
   view.id = Field(request.form, "id");
   view.date = Field(request.form, "date");
   view.member = Field(request.form, "member");
