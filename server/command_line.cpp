@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "desktop/command_line_help.h"
+
 namespace velta {
 
 QString ServerVersionLine() { return QStringLiteral("veltsrv 1.45"); }
@@ -13,8 +15,10 @@ ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
       "予定表サーバ veltsrv: 共有フォルダの velta.lst "
       "を各クライアントへ配信します。\n"
       "作業ディレクトリを共有フォルダにして起動してください。");
-  const QCommandLineOption help = parser.addHelpOption();
-  const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption help = JapaneseHelpOption();
+  const QCommandLineOption version = JapaneseVersionOption();
+  parser.addOption(help);
+  parser.addOption(version);
   const QCommandLineOption headless(
       "headless",
       "ウィンドウを出さずに動かします (ディスプレイ不要)。状態は標準出力へ、"
@@ -88,16 +92,17 @@ ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
                                "[PORT");
   parser.addPositionalArgument("PREFIX",
                                "ウィンドウの見出しの前に付ける名前 "
-                               "(例: 総務 → 総務予定表サーバ)",
+                               "(例: 総務 → 総務予定表サーバ veltsrv)",
                                "[PREFIX]]");
 
   ServerCommandLine result;
   if (!parser.parse(arguments)) {
-    result.error = parser.errorText();
+    result.error = JapaneseErrorText(parser);
     return result;
   }
   result.help = parser.isSet(help);
   result.version = parser.isSet(version);
+  result.help_text = JapaneseHelpText(parser, QStringLiteral("veltsrv"));
   result.headless = parser.isSet(headless);
   if (parser.isSet(http_port)) {
     bool ok = false;
@@ -186,7 +191,6 @@ ServerCommandLine ParseServerCommandLine(const QStringList& arguments) {
   }
   if (positional.size() > 0) result.port = positional[0].toStdString();
   if (positional.size() > 1) result.prefix = positional[1].toStdString();
-  result.help_text = parser.helpText().replace("<executable_name>", "veltsrv");
   return result;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <algorithm>
+
 namespace velta {
 namespace {
 
@@ -36,8 +39,30 @@ TEST(ParseServerCommandLine, HelpAndVersion) {
   const ServerCommandLine help = ParseServerCommandLine({"veltsrv", "--help"});
   EXPECT_TRUE(help.help);
   EXPECT_TRUE(help.help_text.contains("--headless"));
+  EXPECT_TRUE(ParseServerCommandLine({"veltsrv", "-h"}).help);
   EXPECT_TRUE(ParseServerCommandLine({"veltsrv", "--version"}).version);
+  EXPECT_TRUE(ParseServerCommandLine({"veltsrv", "-v"}).version);
   EXPECT_EQ(ServerVersionLine(), "veltsrv 1.45");
+}
+
+TEST(ParseServerCommandLine, HelpIsJapaneseThroughout) {
+  const QString text =
+      ParseServerCommandLine({"veltsrv", "--help"}).help_text;
+  for (const char* english :
+       {"Usage:", "Options:", "Arguments:", "Displays", "[options]",
+        "executable_name"}) {
+    EXPECT_FALSE(text.contains(english)) << english;
+  }
+  const QStringList lines = text.split('\n');
+  EXPECT_EQ(lines.value(0), "使い方: veltsrv [オプション] [PORT [PREFIX]]");
+  // The manual's check reads option lines in this layout.
+  for (const char* line :
+       {"オプション:", "引数:", "  -h, --help ", "  -v, --version ",
+        "  --state <DIR> "}) {
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const QString& l) { return l.startsWith(line); }))
+        << line;
+  }
 }
 
 TEST(ParseServerCommandLine, HttpPortAndBind) {

@@ -236,7 +236,7 @@ class ScheduleServerTest : public ::testing::Test {
 };
 
 TEST_F(ScheduleServerTest, StartSetsCaptionPortBoxAndListeningText) {
-  EXPECT_EQ(server_->Caption(), "総務予定表サーバ");
+  EXPECT_EQ(server_->Caption(), "総務予定表サーバ veltsrv");
   EXPECT_EQ(server_->PortText(), "0");
   ASSERT_EQ(statuses_.size(), 1u);
   EXPECT_TRUE(statuses_[0].ends_with("  port: 0 番で待機中です"))
@@ -251,7 +251,7 @@ TEST(ScheduleServerDefaults, NoArgumentsGiveThePlainCaptionAndPort701) {
   server.SetFolder(folder.path());
   server.OnServerError = [](const std::string&) {};  // 701 may be taken
   server.StartListening();
-  EXPECT_EQ(server.Caption(), "予定表サーバ");
+  EXPECT_EQ(server.Caption(), "予定表サーバ veltsrv");
   EXPECT_EQ(server.PortText(), "701");
 }
 

@@ -6,7 +6,7 @@ namespace velta {
 
 std::string ServerCaption(std::string_view prefix) {
   std::string caption(prefix);
-  caption += "予定表サーバ";
+  caption += "予定表サーバ veltsrv";
   return caption;
 }
 

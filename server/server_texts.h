@@ -14,7 +14,7 @@ inline constexpr char kNoticePort[] = "9821";  // the clients' telegram port
 inline constexpr char kServerVersionText[] = "Ver 1.45";
 inline constexpr char kServerErrorText[] = "サーバーエラーです";
 
-// "<prefix>予定表サーバ".
+// "<prefix>予定表サーバ veltsrv": the window caption names the program.
 std::string ServerCaption(std::string_view prefix);
 
 // "<address>  port: <port> 番で待機中です" (two blanks before "port:").

@@ -14,8 +14,8 @@ std::tm TimeOfDay(int h, int m, int s) {
 }
 
 TEST(ServerTexts, CaptionListeningAndCountTexts) {
-  EXPECT_EQ(ServerCaption("総務"), "総務予定表サーバ");
-  EXPECT_EQ(ServerCaption(""), "予定表サーバ");
+  EXPECT_EQ(ServerCaption("総務"), "総務予定表サーバ veltsrv");
+  EXPECT_EQ(ServerCaption(""), "予定表サーバ veltsrv");
   EXPECT_EQ(ListeningText("192.168.1.5", "701"),
             "192.168.1.5  port: 701 番で待機中です");
   EXPECT_EQ(ConnectedCountText(3), "現在 3 台接続されています");

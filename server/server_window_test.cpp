@@ -88,7 +88,7 @@ class ServerWindowTest : public ::testing::Test {
 };
 
 TEST_F(ServerWindowTest, ListensAtOnceWithCaptionPortAndStatus) {
-  EXPECT_EQ(form_->windowTitle(), "総務予定表サーバ");
+  EXPECT_EQ(form_->windowTitle(), "総務予定表サーバ veltsrv");
   EXPECT_EQ(form_->PortBox()->text().toStdString(), port_);
   EXPECT_TRUE(form_->StatusLabel()->text().endsWith(
       QString::fromStdString("  port: " + port_ + " 番で待機中です")));
@@ -104,7 +104,7 @@ TEST_F(ServerWindowTest, RowsStatusAndTrayHintFollowTheClients) {
   EXPECT_EQ(form_->ClientList()->item(2)->text(), "127.0.0.1");
   const QString status = "現在 3 台接続されています";
   EXPECT_EQ(form_->StatusLabel()->text(), status);
-  EXPECT_EQ(shell_->last.tip, "総務予定表サーバ " + status);
+  EXPECT_EQ(shell_->last.tip, "総務予定表サーバ veltsrv " + status);
   form_->NoticeEdit()->setText("会議室変更");
   form_->show();
   SaveScreenshot(form_.get(), "server.png");

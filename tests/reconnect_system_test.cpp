@@ -105,7 +105,7 @@ TEST_F(ReconnectSystemTest, ClientsRideOutAServerRestart) {
     ASSERT_TRUE(client->Do("wait-login"));
     const Lines dump = client->Ask("dump");
     EXPECT_THAT(dump, Contains(AllOf(StartsWith("status 再接続しました: "),
-                                     HasSubstr("にログインしました"))));
+                                     HasSubstr("のサーバーに"))));
     EXPECT_THAT(client->Ask("connection"), Contains("modify on"));
   }
   ASSERT_TRUE(server_->WaitForLine("現在 2 台接続されています"));

@@ -1,6 +1,7 @@
-// veltactl export-csv [--month N] [--utf8] [--output OUT] FILE: the list as a
-// CSV table for spreadsheets (date, member, text), the same table as the
-// client's "CSVに書き出し". Member names come from "user.dat" beside FILE.
+// veltactl export-csv [--month N] [--utf8] [--output OUT] [--members USERS]
+// FILE: the list as a CSV table for spreadsheets (date, member, text), the
+// same table as the client's "CSVに書き出し". Member names come from
+// "user.dat" beside FILE or from USERS.
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -18,10 +19,12 @@ namespace velta {
 namespace {
 
 constexpr char kUsage[] =
-    "使い方: veltactl export-csv [--month N] [--utf8] [--output OUT] FILE\n";
+    "使い方: veltactl export-csv [--month N] [--utf8] [--output OUT]"
+    " [--members USERS] FILE\n";
 constexpr char kDescription[] =
     "予定リストファイルを CSV（日付,名前,予定）で書き出します。"
-    "名前は同じフォルダの user.dat から求めます。"
+    "名前は同じフォルダの user.dat（--members で指定したときはそのファイル）"
+    "から求めます。user.dat がなければ警告を表示し、名前の列を空にします。"
     "既定は Shift-JIS・CR LF で標準出力へ書きます。";
 
 std::filesystem::path PathOf(const QString& text) {
@@ -39,7 +42,10 @@ int RunExportCsv(const QStringList& arguments, ToolStreams& io) {
       "utf8", "Shift-JIS ではなく BOM 付きの UTF-8 で書き出します。");
   const QCommandLineOption output(
       {"o", "output"}, "標準出力ではなくこのファイルへ書き出します。", "OUT");
-  parser.addOptions({help, month, utf8, output});
+  const QCommandLineOption members(
+      "members", "FILE と同じフォルダの user.dat の代わりに使う名簿です。",
+      "USERS");
+  parser.addOptions({help, month, utf8, output, members});
   if (!parser.parse(QStringList{"veltactl"} + arguments)) {
     io.err << "veltactl export-csv: " << parser.errorText().toStdString()
            << "\n"
@@ -51,7 +57,9 @@ int RunExportCsv(const QStringList& arguments, ToolStreams& io) {
            << kDescription << "\n\n"
            << "  --month N          この月 (1～12) の予定だけを書き出します\n"
            << "  --utf8             BOM 付きの UTF-8 で書き出します\n"
-           << "  -o, --output OUT   標準出力ではなく OUT へ書き出します\n";
+           << "  -o, --output OUT   標準出力ではなく OUT へ書き出します\n"
+           << "  --members USERS    同じフォルダの user.dat の代わりに名簿 "
+              "USERS を使います\n";
     return 0;
   }
   const QStringList files = parser.positionalArguments();
@@ -76,13 +84,24 @@ int RunExportCsv(const QStringList& arguments, ToolStreams& io) {
   const std::filesystem::path file = PathOf(files[0]);
   try {
     const LineList lines = LoadLines(file);
-    // Without "user.dat" every entry is written with an empty name.
-    const std::filesystem::path folder = file.parent_path().empty()
-                                             ? std::filesystem::path(".")
-                                             : file.parent_path();
+    // A member list named on the command line must be there; without the
+    // one beside the list every entry is written with an empty name, which
+    // is said.
     LineList names;
-    if (std::filesystem::exists(folder / kUserFileName)) {
-      names = LoadLines(folder / kUserFileName);
+    if (parser.isSet(members)) {
+      names = LoadLines(PathOf(parser.value(members)));
+    } else {
+      const std::filesystem::path folder = file.parent_path().empty()
+                                               ? std::filesystem::path(".")
+                                               : file.parent_path();
+      const std::filesystem::path users = folder / kUserFileName;
+      if (std::filesystem::exists(users)) {
+        names = LoadLines(users);
+      } else {
+        io.err << "veltactl export-csv: 警告: 名簿 " << users.string()
+               << " がありません。名前の列は空になります（--members で名簿を"
+                  "指定できます）。\n";
+      }
     }
     const CsvExport csv = ExportListCsv(
         lines, names, only_month,

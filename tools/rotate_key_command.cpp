@@ -18,6 +18,9 @@ constexpr char kDescription[] =
     "受け付けられなくなり、動いているクライアントは次の変更のときに新しい鍵を"
     "読み直します。";
 constexpr char kUsage[] = "使い方: veltactl rotate-key [--state DIR]\n";
+constexpr char kOptions[] =
+    "  --state DIR   サーバーの共有フォルダ（既定は今のフォルダ）。velta.lst の"
+    "あるフォルダでなければなりません\n";
 
 int RunRotateKey(const QStringList& arguments, ToolStreams& io) {
   QCommandLineParser parser;
@@ -37,7 +40,7 @@ int RunRotateKey(const QStringList& arguments, ToolStreams& io) {
     return 1;
   }
   if (parser.isSet(help)) {
-    io.out << kUsage << "\n" << kDescription << "\n";
+    io.out << kUsage << "\n" << kDescription << "\n\n" << kOptions;
     return 0;
   }
   const std::filesystem::path folder(

@@ -1,4 +1,5 @@
-// veltactl sort FILE: the maintenance menu's list sort on any list file.
+// veltactl sort FILE: the list sort that the server runs after every change,
+// on any list file.
 
 #include <exception>
 
@@ -9,8 +10,9 @@ namespace velta {
 namespace {
 
 constexpr char kDescription[] =
-    "予定リストファイルを月・日・名前と予定の順に並べ替え、"
-    "その場で置き換えます（メニューの「ファイルソート」と同じ結果）。";
+    "予定リストファイルを月・日の順に、同じ日の中は名前と予定の順に並べ替え、"
+    "その場で置き換えます。月・日の先頭の 0 は取り除きます。"
+    "サーバーが変更のたびに行う並べ替えと同じ結果になります。";
 
 int RunSort(const QStringList& arguments, ToolStreams& io) {
   int status = 0;

@@ -20,10 +20,13 @@ void WriteUsage(std::ostream& stream) {
   for (const ToolCommand& command : ToolCommands()) {
     stream << "  " << command.name
            << std::string(
-                  command.name.size() < 12 ? 12 - command.name.size() : 1, ' ')
+                  command.name.size() < 16 ? 16 - command.name.size() : 1, ' ')
            << command.summary << "\n";
   }
-  stream << "\n各コマンドの説明: veltactl コマンド --help\n";
+  stream << "\nオプション:\n"
+         << "  -h, --help      この説明を表示します\n"
+         << "  --version       版を表示します\n"
+         << "\n各コマンドの説明: veltactl コマンド --help\n";
 }
 
 }  // namespace
@@ -50,6 +53,10 @@ int RunVeltactl(const QStringList& arguments, ToolStreams& io) {
   const QString name = arguments[1];
   if (name == "--help" || name == "-h" || name == "help") {
     WriteUsage(io.out);
+    return 0;
+  }
+  if (name == "--version") {
+    io.out << "veltactl " << VELTA_VERSION << "\n";
     return 0;
   }
   for (const ToolCommand& command : ToolCommands()) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <regex>
 #include <sstream>
 
 #include "schedule/change_history.h"
@@ -89,6 +90,7 @@ TEST(VeltactlTest, UsageAndFileErrorsGoToStandardErrorInJapanese) {
       {{}, 1, "", "コマンドを指定してください"},
       {{"frobnicate"}, 1, "", "「frobnicate」というコマンドはありません"},
       {{"--help"}, 0, "sort", ""},
+      {{"--version"}, 0, "veltactl 1.45\n", ""},
       {{"sort"}, 1, "", "ファイルを指定してください"},
       {{"sort", "a", "b"}, 1, "", "一つだけ"},
       {{"sort", "--bogus", "a"}, 1, "", "bogus"},
@@ -114,7 +116,7 @@ TEST(VeltactlCheckTest, ListsUnreadableLinesWithTheirNumbers) {
   const auto file = folder / "velta.lst";
   WriteBytes(file,
              "5,3,ok\r\n\r\n5,3,\x8e\x52\x93\x63,x,y,z,w\r\nfive,3,x\r\n"
-             "2024,5,3,year\r\n");
+             "5,2,2,nth\r\n");
   const std::string before = ReadBytes(file);
   Result result = RunTool({"check", Q(file)});
   EXPECT_EQ(result.status, 1);
@@ -124,11 +126,83 @@ TEST(VeltactlCheckTest, ListsUnreadableLinesWithTheirNumbers) {
             "（名前や予定に「,」が入っていませんか）: five,3,x\n");
   EXPECT_NE(result.err.find("2 行"), std::string::npos);
   EXPECT_EQ(ReadBytes(file), before);
+}
 
-  WriteBytes(file, "5,3,ok\r\n\r\n12,31,x\r\n");
-  result = RunTool({"check", Q(file)});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
+// Each list is checked alone; "out" lists every report line expected.
+TEST(VeltactlCheckTest, ReportsImpossibleDatesFieldCountsAndBytes) {
+  struct Case {
+    const char* name;
+    std::string list;
+    int status;
+    std::vector<std::string> out;  // parts of standard output, in order
+  };
+  const Case kCases[] = {
+      {"good list",
+       // Feb 29 is there in leap years; the other forms of day lines, an
+       // empty line, leading zeros and an empty text are fine too.
+       "1,31,a\r\n2,29,\x8e\x52\x93\x63\r\n\r\n04,030,b\r\n12,31,\r\n"
+       "5,2,2,nth\r\n2026,0,11,30,year\n2026,2,5,5,7,y",
+       0,
+       {"問題はありません（8 行）\n"}},
+      {"empty file", "", 0, {"問題はありません（0 行）\n"}},
+      {"bad month",
+       "13,40,bad line\r\n0,1,x\r\n5,1,x\r\n2026,0,13,1,y\r\n",
+       1,
+       {"1行目: 月 13 はありません（月は 1～12）: 13,40,bad line\n",
+        "2行目: 月 0 はありません", "4行目: 月 13 はありません"}},
+      {"bad day",
+       "2,30,x\r\n4,31,x\r\n1,0,x\r\n1,32,x\r\n4,30,ok\r\n",
+       1,
+       {"1行目: 2月 30 日はありません（2月は 1～29 日）: 2,30,x\n",
+        "2行目: 4月 31 日はありません（4月は 1～30 日）",
+        "3行目: 1月 0 日はありません（1月は 1～31 日）",
+        "4行目: 1月 32 日はありません"}},
+      {"bad nth weekday",
+       "5,6,1,x\r\n5,0,1,x\r\n5,1,8,x\r\n",
+       1,
+       {"1行目: 5月の第 6 週はありません", "2行目: 5月の第 0 週はありません",
+        "3行目: 曜日 8 はありません"}},
+      {"wrong field count",
+       "5,3\r\nonly text\r\n1,2,3,4,5,6,7\r\n",
+       1,
+       {"1行目: 「,」で区切った項目の数が合いません: 5,3\n",
+        "2行目: 「,」で区切った項目の数が合いません",
+        "3行目: 「,」で区切った項目の数が合いません"}},
+      {"undecodable bytes",
+       // A lead byte before a comma, a lone lead byte at the end, and an
+       // unassigned double-byte code; the last line is good Shift-JIS.
+       "5,3,\x81,x\r\n5,4,abc\x9f\r\n5,5,\x85\x40\r\n5,6,\x82\xa0\r\n",
+       1,
+       {"1行目: Shift-JIS (CP932) として読めないバイトがあります",
+        "2行目: Shift-JIS (CP932) として読めないバイトがあります",
+        "3行目: Shift-JIS (CP932) として読めないバイトがあります"}},
+  };
+  TempFolder folder;
+  const auto file = folder / "velta.lst";
+  for (const Case& c : kCases) {
+    WriteBytes(file, c.list);
+    const Result result = RunTool({"check", Q(file)});
+    EXPECT_EQ(result.status, c.status) << c.name << ": " << result.out;
+    std::size_t at = 0;
+    for (const std::string& part : c.out) {
+      const std::size_t found = result.out.find(part, at);
+      EXPECT_NE(found, std::string::npos)
+          << c.name << ": " << part << " in\n" << result.out;
+      if (found != std::string::npos) at = found + part.size();
+    }
+    if (c.status == 0) {
+      EXPECT_EQ(result.out, c.out[0]) << c.name;
+      EXPECT_EQ(result.err, "") << c.name;
+    } else {
+      EXPECT_EQ(result.out.find("問題はありません"), std::string::npos)
+          << c.name;
+      EXPECT_NE(result.err.find("問題のある行が " +
+                                std::to_string(c.out.size()) + " 行"),
+                std::string::npos)
+          << c.name << ": " << result.err;
+    }
+    EXPECT_EQ(ReadBytes(file), c.list) << c.name;
+  }
 }
 
 TEST(VeltactlExportCsvTest, WritesTheTableWithMemberNamesAndRefusesBadMonths) {
@@ -162,6 +236,140 @@ TEST(VeltactlExportCsvTest, WritesTheTableWithMemberNamesAndRefusesBadMonths) {
   result = RunTool({"export-csv", Q(folder / "missing.lst")});
   EXPECT_EQ(result.status, 1);
   EXPECT_FALSE(result.err.empty());
+}
+
+TEST(VeltactlExportCsvTest, TakesMembersFromAnotherFileOrWarnsWithoutThem) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  const auto file = folder / "velta.lst";
+  WriteBytes(file, "5,3,\x8e\x52\x93\x63\x94\x4e\x8b\x78\r\n");  // 山田年休
+  WriteBytes(elsewhere / "names.dat", "\x8e\x52\x93\x63\r\n");
+
+  Result result = RunTool(
+      {"export-csv", "--utf8", "--members", Q(elsewhere / "names.dat"),
+       Q(file)});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "\xef\xbb\xbf日付,名前,予定\r\n5/3,山田,年休\r\n");
+  EXPECT_EQ(result.err, "");
+
+  // Without user.dat beside the list: the table still, and a warning.
+  result = RunTool({"export-csv", "--utf8", Q(file)});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "\xef\xbb\xbf日付,名前,予定\r\n5/3,,山田年休\r\n");
+  EXPECT_NE(result.err.find("警告"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find((folder / "user.dat").string() + " がありません"),
+            std::string::npos)
+      << result.err;
+
+  // A member list that is named must be there.
+  result = RunTool(
+      {"export-csv", "--members", Q(elsewhere / "none.dat"), Q(file)});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("none.dat"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+// A shared folder with a list, the member directory and two day notes.
+class VeltactlBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Bytes a rewrite would change: CR LF and a bare LF, no last line end.
+    files_ = {
+        {"velta.lst", "5,3,\x8e\x52\x93\x63\r\n05,04,x\n6,1,\xff"},
+        {"user.dat", "\x8e\x52\x93\x63\r\n\x8d\xb2\x93\xa1\r\n"},
+        {"addr.dat", "192.168.1.5\r\n\r\n"},
+        {"dat/2001_6_5.dat", "\x89\xef\x8b\x63\r\n\r\nline 3"},
+        {"dat/2001_10_1.dat", std::string("a\0b\r", 4)},
+    };
+    std::filesystem::create_directory(shared_ / "dat");
+    for (const auto& [name, bytes] : files_) WriteBytes(shared_ / name, bytes);
+  }
+
+  Result Backup() {
+    return RunTool({"backup", Q(target_.path()), "--state", Q(shared_.path())});
+  }
+
+  std::vector<std::pair<std::string, std::string>> files_;
+  TempFolder shared_;
+  TempFolder target_;
+};
+
+TEST_F(VeltactlBackupTest, CopiesByteForByteAndCopiesBack) {
+  const Result result = Backup();
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::vector<std::string> made = target_.Entries();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(std::regex_match(made[0],
+                               std::regex("velta-backup-\\d{8}-\\d{6}")))
+      << made[0];
+  const std::filesystem::path copy = target_ / made[0];
+  EXPECT_NE(result.out.find(copy.string()), std::string::npos) << result.out;
+  for (const char* named : {"velta.lst", "user.dat", "addr.dat", "dat/"}) {
+    EXPECT_NE(result.out.find(named), std::string::npos) << result.out;
+  }
+  EXPECT_NE(result.out.find("2 ファイル"), std::string::npos) << result.out;
+  for (const auto& [name, bytes] : files_) {
+    EXPECT_EQ(ReadBytes(copy / name), bytes) << name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copy / "dat"),
+                          std::filesystem::directory_iterator()),
+            2);
+
+  // The shared folder is spoiled, then the backup is copied back.
+  WriteBytes(shared_ / "velta.lst", "");
+  std::filesystem::remove(shared_ / "user.dat");
+  std::filesystem::remove_all(shared_ / "dat");
+  for (const auto& entry : std::filesystem::directory_iterator(copy)) {
+    std::filesystem::copy(entry.path(), shared_ / entry.path().filename(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+  }
+  for (const auto& [name, bytes] : files_) {
+    EXPECT_EQ(ReadBytes(shared_ / name), bytes) << name;
+  }
+
+  // A second backup in the same second takes a folder of its own.
+  EXPECT_EQ(Backup().status, 0);
+  EXPECT_EQ(Backup().status, 0);
+  EXPECT_EQ(target_.Entries().size(), 3u);
+}
+
+TEST_F(VeltactlBackupTest, SaysWhatIsMissingAndRefusesWhereItCannotCopy) {
+  std::filesystem::remove(shared_ / "addr.dat");
+  std::filesystem::remove_all(shared_ / "dat");
+  Result result = Backup();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("addr.dat（共有フォルダにないので写していません）"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("dat/（共有フォルダにないので"), std::string::npos);
+  ASSERT_EQ(target_.Entries().size(), 1u);
+  EXPECT_EQ(ReadBytes(target_ / target_.Entries()[0] / "velta.lst"),
+            files_[0].second);
+
+  struct Case {
+    QStringList arguments;
+    const char* err;
+  } cases[] = {
+      {{"backup", Q(target_ / "none"), "--state", Q(shared_.path())},
+       "写し先のフォルダ"},
+      {{"backup", Q(target_ / target_.Entries()[0] / "velta.lst"), "--state",
+        Q(shared_.path())},
+       "写し先のフォルダ"},
+      {{"backup", Q(target_.path()), "--state", Q(target_ / "none")},
+       "velta.lst がありません"},
+      {{"backup", "--state", Q(shared_.path())}, "DIR を指定してください"},
+      {{"backup", "a", "b"}, "一つだけ"},
+      {{"backup", "--bogus", "a"}, "bogus"},
+  };
+  for (const Case& c : cases) {
+    result = RunTool(c.arguments);
+    const std::string name = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << name << result.err;
+    EXPECT_EQ(result.out, "") << name;
+  }
+  EXPECT_EQ(target_.Entries().size(), 1u);
 }
 
 // The installed program: exit statuses and the two output streams.

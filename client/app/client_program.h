@@ -33,7 +33,7 @@ class TOKBottomDlg;
 class ReadingTools;
 
 inline constexpr char kSingleInstanceName[] = "Tydpk114";
-inline constexpr char kTrayHint[] = "Korimo";
+inline constexpr char kTrayHint[] = "velta";
 inline constexpr char kTrayExitCaption[] = "終了(&E)";
 
 // How the client starts; the program fills it from its command line, tests

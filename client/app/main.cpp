@@ -1,11 +1,12 @@
 // velta: the client program of the shared schedule calendar.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
 
+#include "client/app/client_command_line.h"
 #include "client/app/client_program.h"
 #include "client/app/program_icon.h"
 #include "client/help/about_box.h"
@@ -20,26 +21,34 @@ namespace {
 
 // Reads the command line before any window exists, so that --help and
 // --version work without a display. Returns the working folder, or an empty
-// string after telling why there is none.
-QString WorkingFolder(int argc, char* argv[]) {
-  QCoreApplication core(argc, argv);
-  QCoreApplication::setApplicationName("velta");
-  QCoreApplication::setApplicationVersion("1.45");
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "Korimo (velta): 事務所で共有する予定表カレンダーのクライアント");
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption dir_option(
-      "dir", "予定表を共有するフォルダ（既定: 現在のフォルダ）", "PATH");
-  parser.addOption(dir_option);
-  parser.process(core);  // ends the program after --help, --version, errors
-
-  if (!parser.isSet(dir_option)) return QDir::currentPath();
-  const QFileInfo chosen(parser.value(dir_option));
+// string after printing what was asked for or telling why there is none;
+// `status` is then the program's exit status.
+QString WorkingFolder(int argc, char* argv[], int& status) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const velta::ClientCommandLine line =
+      velta::ParseClientCommandLine(arguments);
+  status = 0;
+  if (!line.error.isEmpty()) {
+    std::fprintf(stderr, "velta: %s\n使い方は velta --help で表示します。\n",
+                 line.error.toLocal8Bit().constData());
+    status = 2;
+    return {};
+  }
+  if (line.help) {
+    std::fputs(line.help_text.toLocal8Bit().constData(), stdout);
+    return {};
+  }
+  if (line.version) {
+    std::printf("%s\n", velta::ClientVersionLine().toLocal8Bit().constData());
+    return {};
+  }
+  if (line.dir.isEmpty()) return QDir::currentPath();
+  const QFileInfo chosen(line.dir);
   if (!chosen.isDir()) {
     std::fprintf(stderr, "velta: フォルダ %s がありません\n",
-                 parser.value(dir_option).toLocal8Bit().constData());
+                 line.dir.toLocal8Bit().constData());
+    status = 2;
     return {};
   }
   return chosen.absoluteFilePath();
@@ -48,8 +57,9 @@ QString WorkingFolder(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const QString folder = WorkingFolder(argc, argv);
-  if (folder.isEmpty()) return 2;
+  int status = 0;
+  const QString folder = WorkingFolder(argc, argv, status);
+  if (folder.isEmpty()) return status;
   // Bare file names resolve against the shared folder.
   QDir::setCurrent(folder);
   // The font configuration and the list load meanwhile Qt starts.

@@ -4,14 +4,15 @@
 namespace velta {
 
 // Texts of the main window and its connection (UTF-8).
-inline constexpr char kMainWindowCaption[] = "Korimo";
+inline constexpr char kMainWindowCaption[] = "velta";
 inline constexpr char kSettingsCaption[] = "環境設定";
 inline constexpr char kFirstRunCaption[] = "初期設定";
 inline constexpr char kMissingPortMessage[] =
     "ポートアドレスを指定してください。";
 inline constexpr char kNavigationLimitMessage[] =
     "それ以上の指定はできません。";
-inline constexpr char kLoggedInSuffix[] = ")にログインしました";
+// The login text of the status bar ends so, with a member name or without.
+inline constexpr char kLoggedInSuffix[] = "ログインしました";
 inline constexpr char kNotConnectedStatus[] =
     "サーバーに接続していません — 再接続しています";
 inline constexpr char kNotConnectedCaptionSuffix[] =

@@ -5,11 +5,11 @@
 
 namespace velta {
 
-inline constexpr char kProductTitle[] = "Korimo";
+inline constexpr char kProductTitle[] = "velta";
 inline constexpr char kProductVersion[] = "ver 1.45";
 
 // "ﾊﾞｰｼﾞｮﾝ情報": the About box. Fixed size, centred on its parent: the
-// program icon, ProductName "Korimo", Version "ver 1.45" and "OK" (OKBtn,
+// program icon, ProductName "velta", Version "ver 1.45" and "OK" (OKBtn,
 // also Enter and Escape). The main window creates one at start and shows it
 // with exec() from "ﾊﾞｰｼﾞｮﾝ情報(&A)...".
 class TOKBottomDlg : public QDialog {

@@ -41,7 +41,7 @@ QString HelpResourcePath(const QString& file) {
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("HelpWindow");
-  setWindowTitle(QStringLiteral("Korimo ヘルプ"));
+  setWindowTitle(QStringLiteral("velta ヘルプ"));
 
   for (const char* file : kHelpPageFiles) {
     QFile page(HelpResourcePath(QString::fromUtf8(file)));

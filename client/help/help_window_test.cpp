@@ -180,7 +180,7 @@ TEST(AboutBoxTest, ShowsTitleAndVersionAndClosesWithOk) {
   TOKBottomDlg about;
   about.show();
   EXPECT_EQ(about.windowTitle(), "ﾊﾞｰｼﾞｮﾝ情報");
-  EXPECT_EQ(about.findChild<QLabel*>("ProductName")->text(), "Korimo");
+  EXPECT_EQ(about.findChild<QLabel*>("ProductName")->text(), "velta");
   EXPECT_EQ(about.findChild<QLabel*>("Version")->text(), "ver 1.45");
   SaveScreenshot(&about, "about.png");
   auto* ok = about.findChild<QPushButton*>("OKBtn");

@@ -48,7 +48,7 @@ struct MainWindowDialogs {
   HelpWindow* help = nullptr;
 };
 
-// "Korimo": the client's main window. Day view (DailyCalendar1) left, month
+// "velta": the client's main window. Day view (DailyCalendar1) left, month
 // view (MonthlyCalendar1) right, week strip (WeeklyCalendar1) at the bottom
 // above the two-field status bar; the toolbar and the menus of the program.
 //

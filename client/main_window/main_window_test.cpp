@@ -97,7 +97,7 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, CreationLoadsTheMonthViewAndTheWeekStrip) {
   TForm1& form = Form();
-  EXPECT_EQ(form.windowTitle(), "Korimo");
+  EXPECT_EQ(form.windowTitle(), "velta");
   const LineList published = Lines({"9,22,山田年休", "9,24,佐藤出張"});
   EXPECT_EQ(form.MonthView().SpecialDayList(), published);
   EXPECT_EQ(form.WeekStrip().SpecialDayList(), published);
@@ -135,7 +135,8 @@ TEST_F(MainWindowTest, ConnectingAndABroadcastReloadEveryCopy) {
   Form().AddBroadcastListener(
       [&](const LineList& lines) { copies.push_back(lines); });
   Connect();
-  EXPECT_THAT(Form().StatusText(0).toStdString(), HasSubstr("は 127.0.0.1 ("));
+  EXPECT_EQ(Form().StatusText(0).toStdString(),
+            "127.0.0.1 のサーバーに 山田 としてログインしました");
   EXPECT_EQ(Form().DayView().SpecialDayList().size(), 2u);
 
   WriteList({"9,22,山田年休", "9,23,鈴木午前半休", "9,24,佐藤出張"});

@@ -90,8 +90,7 @@ class ClientProtocolTest : public ::testing::Test {
 
 TEST_F(ClientProtocolTest, ConnectingLogsInAndLoadsTheLists) {
   Connect();
-  EXPECT_THAT(shell_.status[0],
-              HasSubstr("は 127.0.0.1 (" + std::to_string(port_) + "."));
+  EXPECT_THAT(shell_.status[0], HasSubstr("127.0.0.1 のサーバーに"));
   EXPECT_THAT(shell_.status[0], HasSubstr(kLoggedInSuffix));
   EXPECT_EQ(views_.SpecialDayList(kDay), LineList{"5,3,山田年休"});
 }

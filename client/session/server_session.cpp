@@ -15,8 +15,10 @@ ServerSession::ServerSession(ServerConnection& connection,
     : connection_(connection), reloader_(reloader), shell_(shell) {}
 
 std::string ServerSession::LoginText() {
-  return connection_.LocalHostName() + "は " + connection_.Host() + " (" +
-         connection_.Port() + "." + connection_.LocalPort() + kLoggedInSuffix;
+  std::string text = connection_.Host() + " のサーバーに";
+  const std::string member = MemberName ? MemberName() : std::string();
+  if (!member.empty()) text += " " + member + " として";
+  return text + kLoggedInSuffix;
 }
 
 void ServerSession::Connected() {

@@ -53,8 +53,8 @@ class ServerSession {
   ServerSession(ServerConnection& connection, ScheduleReloader& reloader,
                 MainWindowShell& shell);
 
-  // Connected: "<host>は <Host> (<Port>.<LocalPort>)にログインしました" in
-  // status field 1 (after a reconnection with "再接続しました: " before it),
+  // Connected: "<Host> のサーバーに <member> としてログインしました" (without
+  // a member name "<Host> のサーバーにログインしました") in status field 1 (after a reconnection with "再接続しました: " before it),
   // then the lists are loaded.
   void Connected();
   // Data: one receive, whose bytes are dropped, then the month view loads the

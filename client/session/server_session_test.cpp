@@ -46,11 +46,32 @@ class ServerSessionTest : public ::testing::Test {
 };
 
 TEST_F(ServerSessionTest, ConnectedShowsTheLoginAndLoadsTheLists) {
+  session_.MemberName = [] { return std::string("佐藤"); };
   session_.Connected();
   EXPECT_EQ(shell_.status[0],
-            "PC12は 192.168.1.5 (701.1032)にログインしました");
+            "192.168.1.5 のサーバーに 佐藤 としてログインしました");
   for (ScheduleView view : {kMonth, kWeek, kDay}) {
     EXPECT_EQ(views_.SpecialDayList(view), LineList{"5,3,山田年休"});
+  }
+}
+
+TEST_F(ServerSessionTest, TheLoginNamesTheMemberOnlyWhenThereIsOne) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> member;
+    const char* status;
+  } const kCases[] = {
+      {"no-name-source", nullptr, "192.168.1.5 のサーバーにログインしました"},
+      {"empty-name", [] { return std::string(); },
+       "192.168.1.5 のサーバーにログインしました"},
+      {"name", [] { return std::string("vm"); },
+       "192.168.1.5 のサーバーに vm としてログインしました"},
+  };
+  for (const Case& c : kCases) {
+    session_.MemberName = c.member;
+    EXPECT_EQ(session_.LoginText(), c.status) << c.name;
+    // What the window's waiters look for.
+    EXPECT_TRUE(session_.LoginText().ends_with(kLoggedInSuffix)) << c.name;
   }
 }
 
@@ -133,7 +154,7 @@ TEST_F(ServerSessionTest, ALostConnectionIsTriedAgainWithGrowingDelays) {
   session_.Connected();
   EXPECT_EQ(shell_.status[0],
             std::string(kReconnectedPrefix) +
-                "PC12は 192.168.1.5 (701.1032)にログインしました");
+                "192.168.1.5 のサーバーにログインしました");
   EXPECT_TRUE(shell_.connected);
   for (ScheduleView view : {kMonth, kWeek, kDay}) {
     EXPECT_EQ(views_.SpecialDayList(view), LineList{"5,3,山田年休"});
