@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -125,9 +126,27 @@ class TrustSystemTest : public ::testing::Test {
   }
 
   TempFolder shared_;
-  const std::string port_ = std::to_string(UnusedPort());
+  std::string port_ = std::to_string(UnusedPort());
   std::unique_ptr<ChildProcess> server_;
 };
+
+// A free port below the kernel's range of ephemeral ports: a server that is
+// started again and again on it never finds it taken by another test's
+// connection or by a port another test was given in the meantime.
+std::string PortOutsideEphemeralRange() {
+  for (int tries = 0; tries < 200; ++tries) {
+    const int port = 20000 + (::getpid() * 7 + tries * 131) % 10000;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address),
+                             sizeof address) == 0;
+    ::close(fd);
+    if (free) return std::to_string(port);
+  }
+  return std::to_string(UnusedPort());
+}
 
 TEST_F(TrustSystemTest, StrangersCannotChangeTheListAndRecordedNoticesFail) {
   WriteList({"8,3,佐藤年休", "9,1,山田出張"});
@@ -447,6 +466,7 @@ LineList Sorted(LineList lines) {
 }
 
 TEST_F(TrustSystemTest, KilledAtRandomTheServerKeepsEveryChangeItTook) {
+  port_ = PortOutsideEphemeralRange();
   WriteList({"1,1,元日"});
   std::mt19937 random(20261213);
   std::vector<std::string> taken;

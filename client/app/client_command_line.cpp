@@ -17,7 +17,8 @@ ClientCommandLine ParseClientCommandLine(const QStringList& arguments) {
   const QCommandLineOption version = JapaneseVersionOption();
   const QCommandLineOption dir(
       QStringLiteral("dir"),
-      QStringLiteral("予定表を共有するフォルダ（既定: 現在のフォルダ）"),
+      QStringLiteral("予定表を共有するフォルダ（今回の起動だけ。既定: "
+                     "設定の共有フォルダ）"),
       QStringLiteral("PATH"));
   parser.addOption(help);
   parser.addOption(version);
@@ -37,6 +38,16 @@ ClientCommandLine ParseClientCommandLine(const QStringList& arguments) {
   }
   result.help_text = JapaneseHelpText(parser, QStringLiteral("velta"));
   return result;
+}
+
+SharedFolderChoice ChooseSharedFolder(const QString& dir_option,
+                                      const QString& saved,
+                                      const QString& current,
+                                      bool current_has_list) {
+  if (!dir_option.isEmpty()) return {dir_option, false};
+  if (!saved.isEmpty()) return {saved, false};
+  if (current_has_list) return {current, false};
+  return {{}, true};
 }
 
 }  // namespace velta

@@ -58,5 +58,32 @@ TEST(ParseClientCommandLine, HelpIsJapaneseThroughout) {
   }
 }
 
+TEST(ChooseSharedFolder, DirThenSavedThenCurrentWithListElseFirstStart) {
+  struct Case {
+    const char* name;
+    const char* dir_option;
+    const char* saved;
+    bool current_has_list;
+    SharedFolderChoice expected;
+  };
+  const Case kCases[] = {
+      {"dir-wins-over-saved", "/mnt/予定", "/srv/velta", true,
+       {"/mnt/予定", false}},
+      {"dir-without-saved", "/mnt/予定", "", false, {"/mnt/予定", false}},
+      {"saved-over-current", "", "/srv/velta", true, {"/srv/velta", false}},
+      {"saved-without-list-here", "", "/srv/velta", false,
+       {"/srv/velta", false}},
+      {"current-with-list", "", "", true, {"/home/yamada", false}},
+      {"first-start", "", "", false, {"", true}},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(ChooseSharedFolder(QString::fromUtf8(c.dir_option),
+                                 QString::fromUtf8(c.saved), "/home/yamada",
+                                 c.current_has_list),
+              c.expected)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velta

@@ -12,6 +12,7 @@
 
 #include "calendar/widgets/font_family.h"
 #include "client/entry/entry_input_dialog.h"
+#include "client/common/main_window_texts.h"
 #include "client/help/about_box.h"
 #include "client/help/help_window.h"
 #include "client/main_window/main_window.h"
@@ -27,6 +28,15 @@
 #include "desktop/tray_show_command.h"
 
 namespace velta {
+
+std::optional<QString> AskSharedFolderFirst(TClientSettings& settings,
+                                            SettingsStore& store,
+                                            PlatformUi& ui) {
+  TForm10 dialog(settings, store, ui);
+  dialog.setWindowTitle(QString::fromUtf8(kFirstRunCaption));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return QString::fromStdString(settings.shareddir);
+}
 
 ClientProgram::ClientProgram(const ClientOptions& options)
     : options_(options) {}
@@ -215,6 +225,7 @@ void ClientProgram::CreateWindows() {
         });
   }
   form10_ = new TForm10(form1->Settings(), *options_.store, ui, form1);
+  form10_->SetFolderInUse(options_.folder);
   help_ = std::make_unique<HelpWindow>();
 
   MainWindowDialogs dialogs;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "calendar/widgets/picture_worker.h"
@@ -52,18 +53,30 @@ struct ClientOptions {
   std::shared_future<SharedDayList> list_ahead;
 };
 
-// What the program starts before QApplication, each on a thread of its own:
-// the font configuration, which must be waited for (WaitForFonts) before the
-// program starts, and "velta.lst" of `folder`, read and indexed for the
-// options' list_ahead.
+// What the program starts ahead, each on a thread of its own: the font
+// configuration, which must be waited for (WaitForFonts) before the first
+// window, and "velta.lst" of the shared folder, read and indexed for the
+// options' list_ahead (ReadList, or the constructor given the folder).
 struct StartAhead {
+  StartAhead() = default;
   explicit StartAhead(const std::filesystem::path& folder)
       : list(ReadListAhead(folder)) {}
+  void ReadList(const std::filesystem::path& folder) {
+    list = ReadListAhead(folder);
+  }
   void WaitForFonts() { fonts.Wait(); }
 
   FontConfigurationLoader fonts;
   std::shared_future<SharedDayList> list;
 };
+
+// The first start, before anything reads a shared file: "環境設定" opens
+// captioned "初期設定" with `settings` (as loaded from `store`) until the
+// member applies a usable shared folder (returned; the settings are saved)
+// or closes it (nothing). Needs a QApplication.
+std::optional<QString> AskSharedFolderFirst(TClientSettings& settings,
+                                            SettingsStore& store,
+                                            PlatformUi& ui);
 
 // The client program: its windows, created once in their order, the
 // single-instance guard and the tray icon. Needs a QApplication.

@@ -5,11 +5,16 @@
 
 #include <string>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 
 #include "client/app/client_options_for_test.h"
 #include "client/entry/entry_input_dialog.h"
@@ -54,6 +59,10 @@ TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   ASSERT_NE(program.DetailNotes(), nullptr);
   ASSERT_NE(program.SettingsDialog(), nullptr);
   EXPECT_EQ(program.SettingsDialog()->windowTitle(), "環境設定");
+  program.SettingsDialog()->show();  // Nothing saved: the folder in use.
+  EXPECT_EQ(program.SettingsDialog()->findChild<QLineEdit*>("Edit5")->text(),
+            QString::fromStdString(folder.path().string()));
+  program.SettingsDialog()->hide();
   ASSERT_NE(program.Help(), nullptr);
   ASSERT_NE(program.Telegrams(), nullptr);
   EXPECT_TRUE(program.Telegrams()->ListenerError().isEmpty());
@@ -63,6 +72,50 @@ TEST(ClientProgramTest, StartCreatesTheWindowsAndShowsTheMainWindow) {
   form1->MonthView().SetDate(2026, 10, 5);
   EXPECT_EQ(form9->week_strip_month(), 10);
   EXPECT_TRUE(ui.Texts().empty());
+}
+
+TEST(ClientProgramTest, FirstStartAsksForTheSharedFolderBeforeAnythingElse) {
+  TempFolder folder;
+  for (const char* name : {"velta.lst", "user.dat", "addr.dat"}) {
+    WriteBytes(folder / name, "");
+  }
+  const QString chosen = QString::fromStdString(folder.path().string());
+  for (const bool apply : {true, false}) {
+    MemorySettingsStore store;
+    FakePlatformUi ui;
+    ui.file_answers = {chosen};
+    TClientSettings settings;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      caption = dialog->windowTitle();
+      QTest::mouseClick(dialog->findChild<QPushButton*>("Button4"),
+                        Qt::LeftButton);
+      QTest::mouseClick(
+          dialog->findChild<QPushButton*>(apply ? "Button1" : "Button2"),
+          Qt::LeftButton);
+    });
+    // Safety net: never leave a modal loop running if the step above failed.
+    QTimer::singleShot(5000, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    const std::optional<QString> folder_chosen =
+        AskSharedFolderFirst(settings, store, ui);
+    EXPECT_EQ(caption, "初期設定");
+    if (apply) {
+      EXPECT_EQ(folder_chosen, chosen);
+      EXPECT_EQ(store.values.at("shareddir"), folder.path().string());
+      EXPECT_EQ(store.values.at("svrname"), "127.0.0.1");
+    } else {
+      EXPECT_FALSE(folder_chosen.has_value());
+      EXPECT_TRUE(store.values.empty());
+    }
+    // The folder picker, then only the "next start" notice of 反映.
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown[0].kind, FakePlatformUi::Kind::kDirectory);
+    EXPECT_EQ(ui.shown.size(), apply ? 2u : 1u);
+  }
 }
 
 // The week strip of the first picture is painted on another thread while the

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 #include "client/app/client_command_line.h"
 #include "client/app/client_program.h"
@@ -12,18 +13,21 @@
 #include "client/help/about_box.h"
 #include "client/main_window/main_window.h"
 #include "client/maintenance/list_maintenance_commands.h"
+#include "client/settings/client_settings.h"
 #include "client/settings/ini_settings_store.h"
 #include "desktop/font_substitution.h"
 #include "desktop/qt_platform_ui.h"
 #include "desktop/qt_translations.h"
+#include "desktop/run_guarded.h"
 
 namespace {
 
 // Reads the command line before any window exists, so that --help and
-// --version work without a display. Returns the working folder, or an empty
-// string after printing what was asked for or telling why there is none;
-// `status` is then the program's exit status.
-QString WorkingFolder(int argc, char* argv[], int& status) {
+// --version work without a display. Returns false after printing what was
+// asked for or telling why the program cannot start; `status` is then the
+// program's exit status. Otherwise `dir` is the absolute --dir folder, or
+// empty when none was given.
+bool ReadCommandLine(int argc, char* argv[], QString& dir, int& status) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const velta::ClientCommandLine line =
@@ -33,37 +37,48 @@ QString WorkingFolder(int argc, char* argv[], int& status) {
     std::fprintf(stderr, "velta: %s\n使い方は velta --help で表示します。\n",
                  line.error.toLocal8Bit().constData());
     status = 2;
-    return {};
+    return false;
   }
   if (line.help) {
     std::fputs(line.help_text.toLocal8Bit().constData(), stdout);
-    return {};
+    return false;
   }
   if (line.version) {
     std::printf("%s\n", velta::ClientVersionLine().toLocal8Bit().constData());
-    return {};
+    return false;
   }
-  if (line.dir.isEmpty()) return QDir::currentPath();
+  if (line.dir.isEmpty()) return true;
   const QFileInfo chosen(line.dir);
   if (!chosen.isDir()) {
     std::fprintf(stderr, "velta: フォルダ %s がありません\n",
                  line.dir.toLocal8Bit().constData());
     status = 2;
-    return {};
+    return false;
   }
-  return chosen.absoluteFilePath();
+  dir = chosen.absoluteFilePath();
+  return true;
+}
+
+// The saved shared folder; a store that cannot be read is reported (the
+// main window reports it again when it reads the settings) and counts as
+// none saved.
+QString SavedSharedFolder(velta::SettingsStore& store, velta::PlatformUi& ui,
+                          velta::TClientSettings& settings) {
+  velta::RunGuarded(ui, nullptr,
+                    [&] { velta::LoadServerSettings(store, settings); });
+  return QString::fromStdString(settings.shareddir);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   int status = 0;
-  const QString folder = WorkingFolder(argc, argv, status);
-  if (folder.isEmpty()) return status;
-  // Bare file names resolve against the shared folder.
-  QDir::setCurrent(folder);
-  // The font configuration and the list load meanwhile Qt starts.
-  velta::StartAhead ahead(velta::PathFromQString(folder));
+  QString dir_option;
+  if (!ReadCommandLine(argc, argv, dir_option, status)) return status;
+  // The font configuration, and the list of a folder already known, load
+  // meanwhile Qt starts.
+  velta::StartAhead ahead;
+  if (!dir_option.isEmpty()) ahead.ReadList(velta::PathFromQString(dir_option));
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("velta");
@@ -82,6 +97,33 @@ int main(int argc, char* argv[]) {
   velta::IniSettingsStore store(
       velta::ProgramSettingsPath(velta::ProgramBaseName()));
   velta::QtPlatformUi ui;
+  const QString current = QDir::currentPath();
+  QString saved;
+  velta::TClientSettings settings;
+  if (dir_option.isEmpty()) {
+    ahead.WaitForFonts();  // a box may be shown
+    saved = SavedSharedFolder(store, ui, settings);
+  }
+  velta::SharedFolderChoice choice = velta::ChooseSharedFolder(
+      dir_option, saved, current,
+      QFileInfo(QDir(current).filePath("velta.lst")).isFile());
+  if (choice.first_start) {
+    // The settings come before anything reads a shared file.
+    ahead.WaitForFonts();
+    const std::optional<QString> chosen =
+        velta::AskSharedFolderFirst(settings, store, ui);
+    if (!chosen) {
+      ui.Information(nullptr, QStringLiteral("共有フォルダが設定されていない"
+                                             "ため、終了します"));
+      return 0;
+    }
+    choice.folder = *chosen;
+  }
+  const QString folder = QFileInfo(choice.folder).absoluteFilePath();
+  // Bare file names resolve against the shared folder.
+  QDir::setCurrent(folder);
+  if (dir_option.isEmpty()) ahead.ReadList(velta::PathFromQString(folder));
+
   velta::ClientOptions options;
   options.folder = velta::PathFromQString(folder);
   options.store = &store;

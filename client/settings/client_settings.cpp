@@ -18,6 +18,7 @@ constexpr Field kServerGroup[] = {
     {"usename", &TClientSettings::usename},
     {"useaddr", &TClientSettings::useaddr},
     {"svrport", &TClientSettings::svrport},
+    {"shareddir", &TClientSettings::shareddir},
 };
 
 constexpr Field kLinkGroup[] = {

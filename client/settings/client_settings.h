@@ -7,7 +7,7 @@
 
 namespace velta {
 
-// The client's seven settings, as UTF-8 texts, named as they are stored.
+// The client's eight settings, as UTF-8 texts, named as they are stored.
 // Values are not validated: any text, including an empty one, is kept and
 // used unchanged. All start empty.
 struct TClientSettings {
@@ -18,14 +18,16 @@ struct TClientSettings {
   std::string renpass;  // Folder of the linked peer's list files.
   std::string renaddr;  // Host of the linked peer's server.
   std::string renport;  // Port of the linked peer's server, as text.
+  // The shared folder (velta.lst, user.dat, addr.dat); empty until chosen.
+  std::string shareddir;
 
   friend bool operator==(const TClientSettings&,
                          const TClientSettings&) = default;
 };
 
-// The server group (svrname, usename, useaddr, svrport) and the link group
-// (renpass, renaddr, renport), each read and written as a whole in that
-// order.
+// The server group (svrname, usename, useaddr, svrport, shareddir) and the
+// link group (renpass, renaddr, renport), each read and written as a whole in
+// that order.
 //
 // A load reads each value of its group into `settings`; a value missing from
 // the store keeps what `settings` holds. A save writes each value of its

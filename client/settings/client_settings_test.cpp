@@ -10,7 +10,8 @@ namespace {
 using Calls = std::vector<std::string>;
 
 TClientSettings Filled() {
-  return {"srv01", "山田", "pc-yamada", "701", "/srv/peer", "peer01", "702"};
+  return {"srv01",     "山田",   "pc-yamada", "701",
+          "/srv/peer", "peer01", "702",       "/srv/velta"};
 }
 
 TEST(ClientSettings, GroupsAreReadAndWrittenWholeInOrder) {
@@ -20,18 +21,19 @@ TEST(ClientSettings, GroupsAreReadAndWrittenWholeInOrder) {
   SaveLinkSettings(store, saved);
   EXPECT_EQ(store.calls,
             (Calls{"w:svrname", "w:usename", "w:useaddr", "w:svrport",
-                   "w:renpass", "w:renaddr", "w:renport"}));
+                   "w:shareddir", "w:renpass", "w:renaddr", "w:renport"}));
   store.calls.clear();
 
   TClientSettings loaded;
   LoadServerSettings(store, loaded);
   EXPECT_EQ(loaded.svrname, "srv01");
+  EXPECT_EQ(loaded.shareddir, "/srv/velta");
   EXPECT_EQ(loaded.renpass, "");  // The link group is separate.
   LoadLinkSettings(store, loaded);
   EXPECT_EQ(loaded, saved);
   EXPECT_EQ(store.calls,
             (Calls{"r:svrname", "r:usename", "r:useaddr", "r:svrport",
-                   "r:renpass", "r:renaddr", "r:renport"}));
+                   "r:shareddir", "r:renpass", "r:renaddr", "r:renport"}));
 }
 
 TEST(ClientSettings, MissingValueKeepsCurrentOne) {

@@ -43,7 +43,7 @@ TEST_F(IniSettingsStoreTest, RoundTripAtTheProgramsLocation) {
 
   const TClientSettings saved{"192.168.0.10", "山田 太郎",       "pc-yamada",
                               "701",          "/srv/共有, 予定", "peer01",
-                              "702"};
+                              "702",          "/srv/velta"};
   {
     IniSettingsStore store(path);
     SaveServerSettings(store, saved);
@@ -52,6 +52,7 @@ TEST_F(IniSettingsStoreTest, RoundTripAtTheProgramsLocation) {
   const QByteArray file = ReadFile(path);
   EXPECT_TRUE(file.contains("[svrport]\nsvrport=701\n")) << file.data();
   EXPECT_TRUE(file.contains("[svrname]\nsvrname=192.168.0.10\n"));
+  EXPECT_TRUE(file.contains("[shareddir]\nshareddir=/srv/velta\n"));
 
   IniSettingsStore store(path);
   TClientSettings loaded;

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <optional>
+#include <string>
 
 #include "client/settings/advanced_settings_dialog.h"
 #include "client/settings/settings_dialog_logic.h"
@@ -64,6 +66,10 @@ TForm10::TForm10(TClientSettings& settings, SettingsStore& store,
   edit3_ =
       AddField(grid, QStringLiteral("ユーザーＩＤ(orＩＰアドレス)"), "Edit3");
   edit4_ = AddField(grid, QStringLiteral("ポートアドレス"), "Edit4");
+  edit5_ = AddField(grid, QStringLiteral("共有フォルダ"), "Edit5");
+  auto* browse = new QPushButton(QStringLiteral("参照..."));
+  browse->setObjectName("Button4");
+  grid->addWidget(browse, grid->rowCount() - 1, 2);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -81,13 +87,16 @@ TForm10::TForm10(TClientSettings& settings, SettingsStore& store,
   QWidget::setTabOrder(edit1_, edit2_);
   QWidget::setTabOrder(edit2_, edit3_);
   QWidget::setTabOrder(edit3_, edit4_);
-  QWidget::setTabOrder(edit4_, apply);
+  QWidget::setTabOrder(edit4_, edit5_);
+  QWidget::setTabOrder(edit5_, browse);
+  QWidget::setTabOrder(browse, apply);
   QWidget::setTabOrder(apply, close);
   QWidget::setTabOrder(close, more);
 
   connect(apply, &QPushButton::clicked, this, &TForm10::Apply);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   connect(more, &QPushButton::clicked, this, &TForm10::OpenAdvanced);
+  connect(browse, &QPushButton::clicked, this, &TForm10::BrowseFolder);
 
   advanced_ = new TForm11(settings_, store_, ui_, this);
 }
@@ -97,11 +106,13 @@ void TForm10::showEvent(QShowEvent* event) {
   // Fill only when the dialog opens, not when the platform re-shows it:
   // values typed before visiting "高度な設定" must stay.
   if (event->spontaneous()) return;
-  const ServerFields fields = ServerFieldsOnOpen(settings_);
+  const ServerFields fields =
+      ServerFieldsOnOpen(settings_, folder_in_use_.string());
   edit1_->setText(QString::fromStdString(fields.svrname));
   edit2_->setText(QString::fromStdString(fields.usename));
   edit3_->setText(QString::fromStdString(fields.useaddr));
   edit4_->setText(QString::fromStdString(fields.svrport));
+  edit5_->setText(QString::fromStdString(fields.shareddir));
   edit1_->setFocus();
   CenterOnScreen(this);
 }
@@ -112,11 +123,19 @@ void TForm10::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm10::Apply() {
-  ui_.ShowMessage(this, MessageIcon::kQuestion, {},
-                  QString::fromUtf8(kSettingsApplyNotice));
   const ServerFields fields{
       edit1_->text().toStdString(), edit2_->text().toStdString(),
-      edit3_->text().toStdString(), edit4_->text().toStdString()};
+      edit3_->text().toStdString(), edit4_->text().toStdString(),
+      edit5_->text().toStdString()};
+  // A shared folder that cannot be used is reported before anything else.
+  if (const std::string problem = SharedFolderProblem(fields.shareddir);
+      !problem.empty()) {
+    ui_.Error(this, QString::fromStdString(problem));
+    edit5_->setFocus();
+    return;
+  }
+  ui_.ShowMessage(this, MessageIcon::kQuestion, {},
+                  QString::fromUtf8(kSettingsApplyNotice));
   // A failing store keeps the dialog open.
   if (RunGuarded(ui_, this,
                  [&] { ApplyServerFields(fields, settings_, store_); })) {
@@ -125,5 +144,12 @@ void TForm10::Apply() {
 }
 
 void TForm10::OpenAdvanced() { advanced_->exec(); }
+
+void TForm10::BrowseFolder() {
+  if (const std::optional<QString> chosen = ui_.GetExistingDirectory(
+          this, QStringLiteral("共有フォルダの選択"), edit5_->text())) {
+    edit5_->setText(*chosen);
+  }
+}
 
 }  // namespace velta

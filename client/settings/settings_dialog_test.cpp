@@ -14,6 +14,7 @@
 #include "client/settings/advanced_settings_dialog.h"
 #include "client/settings/memory_settings_store.h"
 #include "desktop/fake_platform_ui.h"
+#include "schedule/test_support.h"
 
 namespace velta {
 namespace {
@@ -44,12 +45,25 @@ void SaveScreenshot(QWidget* dialog, const char* file) {
   dialog->grab().save(QDir(dir).filePath(file));
 }
 
+// A shared folder holding the three files the client reads.
+std::string UsableFolder(const testing::TempFolder& folder) {
+  for (const char* name : {"velta.lst", "user.dat", "addr.dat"}) {
+    testing::WriteBytes(folder / name, "");
+  }
+  return folder.path().string();
+}
+
 class SettingsDialogTest : public ::testing::Test {
  protected:
-  SettingsDialogTest() : form10_(settings_, store_, ui_) {}
+  SettingsDialogTest() : form10_(settings_, store_, ui_) {
+    form10_.SetFolderInUse(in_use_);
+  }
 
   TForm11* Form11() { return form10_.Advanced(); }
+  QLineEdit* FolderField() { return form10_.findChild<QLineEdit*>("Edit5"); }
 
+  testing::TempFolder folder_;
+  const std::string in_use_ = UsableFolder(folder_);
   TClientSettings settings_;
   MemorySettingsStore store_;
   FakePlatformUi ui_;
@@ -63,13 +77,17 @@ TEST_F(SettingsDialogTest, FirstRunProposesServerAndPort) {
   EXPECT_EQ(Text(&form10_, "Edit2"), "");
   EXPECT_EQ(Text(&form10_, "Edit3"), "");
   EXPECT_EQ(Text(&form10_, "Edit4"), "701");
+  EXPECT_EQ(Text(&form10_, "Edit5").toStdString(), in_use_);
+  FolderField()->setText("/srv/共有/予定表フォルダ");
   SaveScreenshot(&form10_, "settings.png");
 }
 
 TEST_F(SettingsDialogTest, ApplyNotifiesSavesAndCloses) {
-  settings_ = {"srv", "山田", "pc1", "7000", "/p", "h", "1"};
+  testing::TempFolder saved;
+  settings_ = {"srv", "山田", "pc1", "7000", "/p", "h", "1", UsableFolder(saved)};
   form10_.show();
   EXPECT_EQ(Text(&form10_, "Edit1"), "srv");
+  EXPECT_EQ(Text(&form10_, "Edit5").toStdString(), settings_.shareddir);
   auto* edit2 = form10_.findChild<QLineEdit*>("Edit2");
   edit2->selectAll();
   edit2->insert("佐藤");
@@ -81,9 +99,55 @@ TEST_F(SettingsDialogTest, ApplyNotifiesSavesAndCloses) {
   EXPECT_EQ(settings_.usename, "佐藤");
   EXPECT_EQ(store_.values.at("usename"), "佐藤");
   EXPECT_EQ(store_.values.at("svrport"), "7000");
+  EXPECT_EQ(store_.values.at("shareddir"), saved.path().string());
   EXPECT_EQ(store_.values.count("renpass"), 0u);
   EXPECT_FALSE(form10_.isVisible());
   EXPECT_EQ(form10_.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialogTest, UnusableFolderIsReportedAndNothingSaved) {
+  std::filesystem::remove(folder_ / "velta.lst");
+  std::filesystem::remove(folder_ / "addr.dat");
+  const std::string gone = (folder_ / "なし").string();
+  struct Case {
+    std::string folder;
+    std::string message;
+  } const kCases[] = {
+      {in_use_, "共有フォルダ " + in_use_ +
+                    " に次のファイルがないか、読めません: velta.lst, "
+                    "addr.dat"},
+      {gone, "共有フォルダ " + gone + " がありません"},
+  };
+  form10_.show();
+  for (const Case& c : kCases) {
+    ui_.shown.clear();
+    FolderField()->setText(QString::fromStdString(c.folder));
+    QTest::mouseClick(Button(&form10_, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(ui_.shown.size(), 1u) << c.folder;  // No "next start" notice.
+    EXPECT_EQ(ui_.shown[0].icon, MessageIcon::kError);
+    EXPECT_EQ(ui_.shown[0].text.toStdString(), c.message);
+    EXPECT_TRUE(form10_.isVisible());
+  }
+  EXPECT_TRUE(store_.calls.empty());
+  EXPECT_EQ(settings_.svrname, "");
+  EXPECT_EQ(settings_.shareddir, "");
+}
+
+TEST_F(SettingsDialogTest, BrowseFillsTheFolderAndCancelKeepsIt) {
+  form10_.show();
+  ui_.file_answers = {QString("/srv/共有"), std::nullopt};
+  QTest::mouseClick(Button(&form10_, "Button4"), Qt::LeftButton);
+  ASSERT_EQ(ui_.shown.size(), 1u);
+  EXPECT_EQ(ui_.shown[0].kind, FakePlatformUi::Kind::kDirectory);
+  EXPECT_EQ(ui_.shown[0].request.directory.toStdString(), in_use_);
+  EXPECT_EQ(Button(&form10_, "Button4")->text(), "参照...");
+  EXPECT_EQ(Text(&form10_, "Edit5"), "/srv/共有");
+
+  QTest::mouseClick(Button(&form10_, "Button4"), Qt::LeftButton);
+  EXPECT_EQ(Text(&form10_, "Edit5"), "/srv/共有");  // Cancelled.
+  EXPECT_TRUE(form10_.isVisible());
+  EXPECT_TRUE(store_.calls.empty());
+  EXPECT_EQ(ui_.unscripted, 0);
 }
 
 TEST_F(SettingsDialogTest, EscAndCloseButtonDiscardTypedValues) {
@@ -143,7 +207,8 @@ QWidget* NextTabStop(QWidget* from) {
 }
 
 TEST_F(SettingsDialogTest, TabOrderFollowsTheFieldsThenButtons) {
-  const char* const kForm10[] = {"Edit1",   "Edit2",   "Edit3",  "Edit4",
+  const char* const kForm10[] = {"Edit1",   "Edit2",   "Edit3",
+                                 "Edit4",   "Edit5",   "Button4",
                                  "Button1", "Button2", "Button3"};
   for (size_t i = 0; i + 1 < std::size(kForm10); ++i) {
     QWidget* from = form10_.findChild<QWidget*>(kForm10[i]);
@@ -159,7 +224,7 @@ TEST_F(SettingsDialogTest, TabOrderFollowsTheFieldsThenButtons) {
 }
 
 TEST_F(SettingsDialogTest, AdvancedDialogReturnsToSettingsWithTypedValues) {
-  settings_ = {"srv", "u", "a", "701", "/srv/peer", "peer01", "702"};
+  settings_ = {"srv", "u", "a", "701", "/srv/peer", "peer01", "702", ""};
   form10_.show();
   form10_.findChild<QLineEdit*>("Edit2")->setText("typed here");
   bool advanced_seen = false;
