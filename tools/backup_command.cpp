@@ -3,7 +3,6 @@
 // "velta-backup-YYYYMMDD-HHMMSS" inside DIR.
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -27,10 +26,6 @@ constexpr char kDescription[] =
     "元に戻すには、サーバーを止めてから写したものを共有フォルダへ写し戻します。";
 constexpr char kOptions[] =
     "  --state SHARED   共有フォルダ（既定は今のフォルダ）\n";
-
-fs::path PathOf(const QString& text) {
-  return fs::path(QFile::encodeName(text).toStdString());
-}
 
 int UsageError(ToolStreams& io, const std::string& why) {
   io.err << "veltactl backup: " << why << "\n" << kUsage;
@@ -87,8 +82,8 @@ int RunBackup(const QStringList& arguments, ToolStreams& io) {
                               ? "写し先のフォルダ DIR を指定してください。"
                               : "写し先のフォルダは一つだけ指定してください。");
   }
-  const fs::path parent = PathOf(folders[0]);
-  const fs::path shared = PathOf(parser.value(state));
+  const fs::path parent = ToolPath(folders[0]);
+  const fs::path shared = ToolPath(parser.value(state));
   if (!fs::is_directory(parent)) {
     io.err << "veltactl backup: 写し先のフォルダ " << parent.string()
            << " がありません。先に作ってください。\n";

@@ -4,7 +4,6 @@
 // "user.dat" beside FILE or from USERS.
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -26,10 +25,6 @@ constexpr char kDescription[] =
     "名前は同じフォルダの user.dat（--members で指定したときはそのファイル）"
     "から求めます。user.dat がなければ警告を表示し、名前の列を空にします。"
     "既定は Shift-JIS・CR LF で標準出力へ書きます。";
-
-std::filesystem::path PathOf(const QString& text) {
-  return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
 
 int RunExportCsv(const QStringList& arguments, ToolStreams& io) {
   QCommandLineParser parser;
@@ -81,7 +76,7 @@ int RunExportCsv(const QStringList& arguments, ToolStreams& io) {
     }
     only_month = value;
   }
-  const std::filesystem::path file = PathOf(files[0]);
+  const std::filesystem::path file = ToolPath(files[0]);
   try {
     const LineList lines = LoadLines(file);
     // A member list named on the command line must be there; without the
@@ -89,7 +84,7 @@ int RunExportCsv(const QStringList& arguments, ToolStreams& io) {
     // is said.
     LineList names;
     if (parser.isSet(members)) {
-      names = LoadLines(PathOf(parser.value(members)));
+      names = LoadLines(ToolPath(parser.value(members)));
     } else {
       const std::filesystem::path folder = file.parent_path().empty()
                                                ? std::filesystem::path(".")
@@ -107,7 +102,7 @@ int RunExportCsv(const QStringList& arguments, ToolStreams& io) {
         lines, names, only_month,
         parser.isSet(utf8) ? CsvEncoding::kUtf8Bom : CsvEncoding::kShiftJis);
     if (parser.isSet(output)) {
-      ReplaceFile(PathOf(parser.value(output)), csv.bytes);
+      ReplaceFile(ToolPath(parser.value(output)), csv.bytes);
     } else {
       io.out << csv.bytes;
     }

@@ -4,7 +4,6 @@
 // The journal is only read, so this runs beside the server.
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <exception>
 #include <filesystem>
 #include <regex>
@@ -37,10 +36,6 @@ constexpr char kOptions[] =
 
 // A change of more lines shows its first ones and how many more it has.
 constexpr std::size_t kShownLines = 10;
-
-std::filesystem::path PathOf(const QString& text) {
-  return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
 
 // A field of the output line: its separators become spaces.
 std::string Field(std::string text) {
@@ -142,7 +137,7 @@ int RunHistory(const QStringList& arguments, ToolStreams& io) {
   }
 
   const std::filesystem::path path = ToolJournalPath(
-      PathOf(parser.value(state)), PathOf(parser.value(journal)));
+      ToolPath(parser.value(state)), ToolPath(parser.value(journal)));
   std::vector<ChangeRecord> records;
   try {
     Journal opened(path, Journal::Mode::kRead);

@@ -4,7 +4,6 @@
 // like any other change, so a restore can itself be undone.
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -34,10 +33,6 @@ constexpr char kOptions[] =
     "velta.lst と velta.key を読みます\n"
     "  --journal PATH          変更履歴のファイル（既定は DIR/velta.journal）\n"
     "  --server HOST[:PORT]    サーバー（既定は 127.0.0.1:701）\n";
-
-std::filesystem::path PathOf(const QString& text) {
-  return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
 
 int UsageError(ToolStreams& io, const std::string& why) {
   io.err << "veltactl restore: " << why << "\n" << kUsage;
@@ -83,11 +78,11 @@ int RunRestore(const QStringList& arguments, ToolStreams& io) {
                           parser.value(server).toStdString());
   }
 
-  const std::filesystem::path folder = PathOf(parser.value(state));
+  const std::filesystem::path folder = ToolPath(parser.value(state));
   LineList then;
   LineList now;
   try {
-    Journal opened(ToolJournalPath(folder, PathOf(parser.value(journal))),
+    Journal opened(ToolJournalPath(folder, ToolPath(parser.value(journal))),
                    Journal::Mode::kRead);
     // Before its beginning the journal knows nothing of the list.
     const std::int64_t beginning = opened.Beginning();

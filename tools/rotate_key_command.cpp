@@ -1,7 +1,6 @@
 // veltactl rotate-key: a new key for the shared folder.
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -43,8 +42,7 @@ int RunRotateKey(const QStringList& arguments, ToolStreams& io) {
     io.out << kUsage << "\n" << kDescription << "\n\n" << kOptions;
     return 0;
   }
-  const std::filesystem::path folder(
-      QFile::encodeName(parser.value(state)).toStdString());
+  const std::filesystem::path folder = ToolPath(parser.value(state));
   // A key belongs beside the list it guards; anywhere else it guards
   // nothing and only confuses.
   if (!std::filesystem::exists(folder / kListFileName)) {

@@ -105,4 +105,8 @@ std::optional<std::filesystem::path> OneFileArgument(
   return std::filesystem::path(path.toStdString());
 }
 
+std::filesystem::path ToolPath(const QString& text) {
+  return std::filesystem::path(QFile::encodeName(text).toStdString());
+}
+
 }  // namespace velta

@@ -38,6 +38,9 @@ std::vector<ToolCommand> ToolCommands();
 // command name and its arguments. Returns the exit status.
 int RunVeltactl(const QStringList& arguments, ToolStreams& io);
 
+// A path given on the command line, in the file system's encoding.
+std::filesystem::path ToolPath(const QString& text);
+
 // Parses the arguments of a command that takes one file. On --help or a
 // usage error writes the text (help to "out", errors to "err") and sets
 // "status"; returns the file otherwise.

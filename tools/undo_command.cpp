@@ -4,7 +4,6 @@
 // of the list and journals the undo like any other change.
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -34,10 +33,6 @@ constexpr char kOptions[] =
     "velta.lst と velta.key を読みます\n"
     "  --journal PATH          変更履歴のファイル（既定は DIR/velta.journal）\n"
     "  --server HOST[:PORT]    サーバー（既定は 127.0.0.1:701）\n";
-
-std::filesystem::path PathOf(const QString& text) {
-  return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
 
 int UsageError(ToolStreams& io, const std::string& why) {
   io.err << "veltactl undo: " << why << "\n" << kUsage;
@@ -90,11 +85,11 @@ int RunUndo(const QStringList& arguments, ToolStreams& io) {
                           parser.value(server).toStdString());
   }
 
-  const std::filesystem::path folder = PathOf(parser.value(state));
+  const std::filesystem::path folder = ToolPath(parser.value(state));
   std::optional<ChangeRecord> record;
   LineList current;
   try {
-    Journal opened(ToolJournalPath(folder, PathOf(parser.value(journal))),
+    Journal opened(ToolJournalPath(folder, ToolPath(parser.value(journal))),
                    Journal::Mode::kRead);
     record = opened.Find(id);
     if (record) current = LoadLines(folder / kListFileName);

@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cerrno>
 #include <exception>
 
@@ -106,10 +105,6 @@ std::string Prefix(std::string_view command) {
 }  // namespace
 
 void WipeSecret(std::string& secret) { Wipe(secret); }
-
-std::filesystem::path ToolPath(const QString& text) {
-  return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
 
 std::optional<MemberCommandLine> ParseMemberCommand(
     const MemberCommandTexts& texts, const QStringList& arguments,

@@ -16,8 +16,6 @@ namespace velta {
 // web-password, feed-key). Each writes its Japanese error text to io.err
 // as "veltactl COMMAND: …" and returns nothing on failure.
 
-std::filesystem::path ToolPath(const QString& text);
-
 // The line "NAME [--state DIR] [--FLAG]" of a command about one member.
 struct MemberCommandLine {
   std::string name;  // UTF-8
